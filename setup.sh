@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets up Tolvane on a Debian 12 machine: installs the Debian packages it needs,
+# configures and builds it, then either starts the program or runs every test.
+#
+#   ./setup.sh run    install, build and start Tolvane
+#   ./setup.sh test   install, build and run every test through ctest
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="$here/build"
+mode=${1:-}
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # the toolkit: widgets, networking, sound
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  qt6-qpa-plugins libqt6multimedia6
+  # tests
+  libgtest-dev libgmock-dev
+  # the machine the game runs on, and its registry tools
+  wine wine64
+  # a display for machines without one, and screenshots of it
+  xvfb xauth x11-utils imagemagick
+  # a font for the window where MS Sans Serif is missing
+  fonts-dejavu-core fonts-liberation
+  # ping tests: network namespaces and the reference ping
+  iproute2 iputils-ping procps
+  # the asset script
+  python3 sox
+)
+
+case "$mode" in
+  run|test) ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  install_cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Tolvane needs these Debian packages: ${missing[*]}" >&2
+    echo "Run this as root, then run $0 $mode again:" >&2
+    echo "  sudo sh -c '$install_cmd'" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  sh -c "$install_cmd"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$(nproc)"
+
+if [ "$mode" = test ]; then
+  exec ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+fi
+
+exec "$here/scripts/run-tolvane" "$build"

@@ -1,0 +1,51 @@
+#pragma once
+// HKEY_LOCAL_MACHINE of a Wine prefix: its system.reg, in Wine's own text format.
+// Works like the registry object of the program's Windows origins: made per use,
+// one key open at a time, names and text as Windows-1252 bytes (the A-calls).
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tolvane::platform {
+
+// A registry error; what() is the message shown to the user, in Windows-1252,
+// e.g. "Invalid data type for 'Server List'".
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Registry {
+public:
+    // HKEY_LOCAL_MACHINE backed by the given system.reg (it need not exist yet).
+    explicit Registry(std::filesystem::path systemReg);
+
+    // Open the key (path relative to the root, backslash separated, no leading backslash).
+    // With canCreate a missing key is created (and written to the file at once, as Wine
+    // does). Returns false when the key does not exist and may not be created, or the file
+    // cannot be read or written; then no key is open.
+    bool OpenKey(std::string_view keyPath, bool canCreate);
+    void CloseKey();
+    bool HasOpenKey() const;
+
+    // Whether the open key holds a value of that name (false with no key open).
+    bool ValueExists(std::string_view name) const;
+
+    // A REG_SZ or REG_EXPAND_SZ value as literal text, up to its first zero character;
+    // the empty text for a value of data size 0 whatever its type. Throws RegistryError
+    // "Invalid data type for '<name>'" for another type with data, and
+    // "Failed to get data for '<name>'" when it cannot be read.
+    std::string ReadString(std::string_view name) const;
+
+    // Writes a REG_SZ value; every other line of the file stays as it was and the file is
+    // replaced atomically. Throws "Failed to set data for '<name>'" when no key is open or
+    // the file cannot be written.
+    void WriteString(std::string_view name, std::string_view value);
+
+private:
+    std::filesystem::path file_;
+    std::string openKey_;  // empty when none is open
+};
+
+}  // namespace tolvane::platform

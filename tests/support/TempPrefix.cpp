@@ -1,0 +1,59 @@
+#include "TempPrefix.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tolvane::test {
+
+fs::path MakeTempDir(const std::string& tag) {
+    std::string pattern = (fs::temp_directory_path() / ("tolvane-" + tag + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+TempPrefix::TempPrefix() : root_(MakeTempDir("prefix")) {
+    fs::create_directories(driveC() / "windows");
+    fs::create_directories(root_ / "dosdevices");
+    fs::create_directory_symlink("../drive_c", root_ / "dosdevices" / "c:");
+}
+
+TempPrefix::~TempPrefix() {
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them writable so the prefix goes.
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec) && it->is_directory(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+}
+
+fs::path TempPrefix::addDrive(char letter) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    fs::path folder = root_ / (std::string("drive_") + lower);
+    fs::create_directories(folder);
+    fs::create_directory_symlink(fs::path("..") / folder.filename(), root_ / "dosdevices" / (std::string(1, lower) + ":"));
+    return folder;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace tolvane::test
