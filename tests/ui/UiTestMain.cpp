@@ -1,8 +1,10 @@
-// One QApplication for every widget test of this executable.
+// One QApplication for every widget test of this executable, on the offscreen platform
+// unless the caller chose another (the screenshot tests run under Xvfb).
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
