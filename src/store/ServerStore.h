@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/FileOps.h"
 #include "store/ServerRecord.h"
 
 namespace tolvane {
@@ -20,7 +21,7 @@ public:
 
     // hostPath: where the file lives on this machine; windowsPath: how the program names it
     // (for the error text), Windows-1252.
-    ServerStore(std::filesystem::path hostPath, std::string windowsPath);
+    ServerStore(std::filesystem::path hostPath, std::string windowsPath, FileOps& ops = FileOps::System());
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
@@ -45,6 +46,11 @@ public:
     void AllowOverwrite() { protected_ = false; }
 
 private:
+    bool ReadRecord(int fd);
+    bool WriteWholeFile();
+    void CloseHandle();
+
+    FileOps& ops_;
     std::filesystem::path path_;
     std::string windowsPath_;
     TServerRecord record_{};

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+
+#include "FakeView.h"
+#include "TempPrefix.h"
+#include "store/FactoryDefaults.h"
+#include "store/ServerStore.h"
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+using tolvane::test::ReadFile;
+using tolvane::test::TempPrefix;
+using tolvane::test::WriteFile;
+
+namespace {
+
+constexpr const char* kWindowsPath = "C:\\WINDOWS\\TL.dat";
+
+// The string of `width` characters at `offset` of a file image: length byte, then text.
+std::string FieldAt(const std::string& image, std::size_t offset) {
+    return image.substr(offset + 1, static_cast<unsigned char>(image[offset]));
+}
+
+// Every byte after a string's length up to the end of its field.
+std::string TailAt(const std::string& image, std::size_t offset, std::size_t width) {
+    const auto n = static_cast<unsigned char>(image[offset]);
+    return image.substr(offset + 1 + n, width - n);
+}
+
+}  // namespace
+
+TEST(ServerStore, FirstStartCreatesTheFactoryTable) {
+    TempPrefix prefix;
+    ServerStore store(prefix.serverFile(), kWindowsPath);
+    store.OpenServerFile();
+    EXPECT_EQ(store.state(), ServerStore::State::Open);
+
+    const std::string image = ReadFile(prefix.serverFile());
+    ASSERT_EQ(image.size(), 2403u);
+
+    struct Field {
+        std::size_t offset, width;
+        std::string value;
+    };
+    std::vector<Field> fields = {
+        {0, 80, defaults::kStarcraftExe},
+        {81, 80, defaults::kBnCacheFile},
+        {162, 20, "Battle.net"},
+        {162 + 21 * 1, 20, "Battle.net"},
+        {162 + 21 * 2, 20, "Kelmfest -GX-"},
+        {162 + 21 * 3, 20, "Vexmoor"},
+        {192 + 201 * 1, 200, defaults::kBattleNetAddress},
+        {192 + 201 * 2, 200, defaults::kLeagueServerAddress},
+        {192 + 201 * 3, 200, defaults::kThirdServerAddress},
+    };
+    for (int k = 4; k <= 10; ++k) {
+        fields.push_back({162 + 21 * static_cast<std::size_t>(k), 20, ""});
+        fields.push_back({192 + 201 * static_cast<std::size_t>(k), 200, ""});
+    }
+    for (const auto& f : fields) {
+        EXPECT_EQ(FieldAt(image, f.offset), f.value) << "at offset " << f.offset;
+        EXPECT_EQ(TailAt(image, f.offset, f.width), std::string(f.width - f.value.size(), '\0'))
+            << "at offset " << f.offset;
+    }
+    EXPECT_EQ(std::string(defaults::kStarcraftExe).size(), 40u);
+    EXPECT_EQ(std::string(defaults::kBnCacheFile).size(), 38u);
+    EXPECT_EQ(std::string(defaults::kBattleNetAddress).size(), 134u);
+}
+
+TEST(ServerStore, SavedRecordReadsBackTheSame) {
+    TempPrefix prefix;
+    {
+        ServerStore store(prefix.serverFile(), kWindowsPath);
+        store.OpenServerFile();
+        store.record().ServerName[3].assign("Caf\xE9 \xB7 Server");
+        store.record().ServerIP[3].assign("203.0.113.9");
+        store.record().CurrentServer.assign("Caf\xE9 \xB7 Server");
+        store.SaveServerFile();
+        store.CloseServerFile();
+    }
+    ServerStore again(prefix.serverFile(), kWindowsPath);
+    again.OpenServerFile();
+    EXPECT_EQ(again.record().ServerName[3].str(), "Caf\xE9 \xB7 Server");
+    EXPECT_EQ(again.record().ServerIP[3].str(), "203.0.113.9");
+    EXPECT_EQ(again.record().CurrentServer.str(), "Caf\xE9 \xB7 Server");
+    EXPECT_EQ(again.record().ServerName[1].str(), "Kelmfest -GX-");
+}
+
+TEST(ServerStore, FilesOfOtherLengths) {
+    TempPrefix prefix;
+    // A file written by the program, then cut or padded.
+    std::string full;
+    {
+        ServerStore store(prefix.serverFile(), kWindowsPath);
+        store.OpenServerFile();
+        store.CloseServerFile();
+        full = ReadFile(prefix.serverFile());
+    }
+    struct Case {
+        std::size_t size;
+        bool pathsRead, slot2Read;
+    } cases[] = {{0, false, false}, {200, true, false}, {3000, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string image = full;
+        image.resize(c.size, 'x');
+        WriteFile(prefix.serverFile(), image);
+
+        ServerStore store(prefix.serverFile(), kWindowsPath);
+        store.OpenServerFile();
+        const auto& r = store.record();
+        EXPECT_EQ(r.StarcraftExe.str(), c.pathsRead ? defaults::kStarcraftExe : "");
+        EXPECT_EQ(r.CurrentServer.str(), c.pathsRead ? "Battle.net" : "");
+        EXPECT_EQ(r.ServerName[1].str(), c.slot2Read ? "Kelmfest -GX-" : "");
+        EXPECT_EQ(r.ServerIP[0].str(), c.slot2Read ? defaults::kBattleNetAddress : "");
+        // Bytes the file did not hold stay zero.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
+        for (std::size_t i = std::min<std::size_t>(c.size, kRecordSize); i < kRecordSize; ++i)
+            ASSERT_EQ(bytes[i], 0) << "byte " << i;
+
+        store.SaveServerFile();
+        EXPECT_EQ(fs::file_size(prefix.serverFile()), 2403u);
+    }
+}
+
+TEST(ServerStore, ResetEmptiesSlotsFourToTenButLeavesTheirBytes) {
+    TempPrefix prefix;
+    ServerStore store(prefix.serverFile(), kWindowsPath);
+    store.OpenServerFile();
+    for (int k = 3; k < kSlots; ++k) {
+        store.record().ServerName[k].assign("Old server");
+        store.record().ServerIP[k].assign("192.0.2.1");
+    }
+    store.record().StarcraftExe.assign("D:\\Games\\Starcraft.exe");
+    store.SaveServerFile();
+    store.WriteDefaultServers();
+
+    ServerStore again(prefix.serverFile(), kWindowsPath);
+    again.OpenServerFile();
+    EXPECT_EQ(again.record().StarcraftExe.str(), defaults::kStarcraftExe);
+    for (int k = 3; k < kSlots; ++k) {
+        EXPECT_TRUE(again.record().ServerName[k].empty());
+        EXPECT_TRUE(again.record().ServerIP[k].empty());
+    }
+    const std::string image = ReadFile(prefix.serverFile());
+    EXPECT_EQ(image.substr(162 + 21 * 4 + 1, 10), "Old server");
+}
+
+TEST(ServerStore, ValuesAreCutNeverRefused) {
+    NameString name;
+    name.assign("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+    EXPECT_EQ(name.str(), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(name.length, 20);
+    // A damaged length byte reads as the field's maximum.
+    name.length = 250;
+    EXPECT_EQ(name.str().size(), 20u);
+    PathString path;
+    path.assign(std::string(120, 'p'));
+    EXPECT_EQ(path.str(), std::string(80, 'p'));
+}
+
+TEST(ServerStore, CloseTwiceOrBeforeOpeningDoesNothing) {
+    TempPrefix prefix;
+    ServerStore store(prefix.serverFile(), kWindowsPath);
+    store.CloseServerFile();
+    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
+    store.SaveServerFile();  // unbound: nothing is written
+    EXPECT_FALSE(fs::exists(prefix.serverFile()));
+    store.OpenServerFile();
+    store.CloseServerFile();
+    store.CloseServerFile();
+    EXPECT_EQ(store.state(), ServerStore::State::Closed);
+    // A save after closing writes and opens the file again.
+    store.record().ServerName[3].assign("Late");
+    store.record().ServerIP[3].assign("192.0.2.7");
+    store.SaveServerFile();
+    EXPECT_EQ(store.state(), ServerStore::State::Open);
+    EXPECT_NE(ReadFile(prefix.serverFile()).find("Late"), std::string::npos);
+}
+
+TEST(ServerStore, MissingFileThatCannotBeCreated) {
+    TempPrefix prefix;
+    fs::remove_all(prefix.driveC() / "windows");
+    ServerStore store(prefix.serverFile(), kWindowsPath);
+    try {
+        store.OpenServerFile();
+        FAIL() << "expected an error";
+    } catch (const StoreError& e) {
+        EXPECT_STREQ(e.what(), "Cannot create file C:\\WINDOWS\\TL.dat");
+    }
+    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
+    EXPECT_TRUE(store.record().ServerName[0].empty());
+    fs::create_directories(prefix.driveC() / "windows");
+    store.SaveServerFile();
+    EXPECT_FALSE(fs::exists(prefix.serverFile()));
+}
+
+namespace {
+
+// Fails one chosen call the way a full disk or a broken device would.
+class FailingOps : public FileOps {
+public:
+    enum class Step { None, OpenExisting, Read, Write, ShortWrite, Flush, Rename };
+    Step fail = Step::None;
+
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (fail == Step::OpenExisting && !(flags & O_CREAT)) return errno = EACCES, -1;
+        return FileOps::Open(path, flags, mode);
+    }
+    ssize_t Read(int fd, void* buffer, size_t count) override {
+        if (fail == Step::Read) return errno = EIO, -1;
+        return FileOps::Read(fd, buffer, count);
+    }
+    ssize_t Write(int fd, const void* buffer, size_t count) override {
+        if (fail == Step::Write) return errno = ENOSPC, -1;
+        if (fail == Step::ShortWrite) {
+            if (count > 1000) return FileOps::Write(fd, buffer, 1000);
+            return errno = ENOSPC, -1;
+        }
+        return FileOps::Write(fd, buffer, count);
+    }
+    int Flush(int fd) override {
+        if (fail == Step::Flush) return errno = EIO, -1;
+        return FileOps::Flush(fd);
+    }
+    int Rename(const char* from, const char* to) override {
+        if (fail == Step::Rename) return errno = EXDEV, -1;
+        return FileOps::Rename(from, to);
+    }
+};
+
+}  // namespace
+
+TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
+    using Step = FailingOps::Step;
+    for (Step step : {Step::Write, Step::ShortWrite, Step::Flush, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempPrefix prefix;
+        FailingOps ops;
+        ServerStore store(prefix.serverFile(), kWindowsPath, ops);
+        store.OpenServerFile();
+        const std::string before = ReadFile(prefix.serverFile());
+
+        ops.fail = step;
+        store.record().ServerName[3].assign("New one");
+        store.record().ServerIP[3].assign("192.0.2.99");
+        store.SaveServerFile();
+        EXPECT_EQ(ReadFile(prefix.serverFile()), before);
+        // No temporary file is left behind, and the change waits in memory for the next save.
+        EXPECT_EQ(std::distance(fs::directory_iterator(prefix.serverFile().parent_path()),
+                                fs::directory_iterator()), 1);
+        EXPECT_EQ(store.record().ServerName[3].str(), "New one");
+
+        ops.fail = Step::None;
+        store.SaveServerFile();
+        const std::string after = ReadFile(prefix.serverFile());
+        ASSERT_EQ(after.size(), 2403u);
+        EXPECT_EQ(after, std::string(reinterpret_cast<const char*>(&store.record()), kRecordSize));
+    }
+}
+
+TEST(ServerStore, UnreadableFileIsNeverWrittenOverUnasked) {
+    using Step = FailingOps::Step;
+    for (Step step : {Step::OpenExisting, Step::Read}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempPrefix prefix;
+        const std::string precious(2403, '\x07');
+        WriteFile(prefix.serverFile(), precious);
+
+        FailingOps ops;
+        ops.fail = step;
+        ServerStore store(prefix.serverFile(), kWindowsPath, ops);
+        store.OpenServerFile();
+        EXPECT_TRUE(store.IsProtected());
+        EXPECT_TRUE(store.record().ServerName[0].empty());
+        ops.fail = Step::None;
+
+        store.record().CurrentServer.assign("anything");
+        store.SaveServerFile();
+        EXPECT_EQ(ReadFile(prefix.serverFile()), precious);
+
+        // The user's confirmed reset may replace it.
+        store.AllowOverwrite();
+        store.WriteDefaultServers();
+        ServerStore again(prefix.serverFile(), kWindowsPath);
+        again.OpenServerFile();
+        EXPECT_EQ(again.record().ServerName[1].str(), "Kelmfest -GX-");
+    }
+}
