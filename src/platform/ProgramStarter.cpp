@@ -1,0 +1,133 @@
+#include "platform/ProgramStarter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tolvane::platform {
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file exec would run: a path as it is, a bare name from PATH.
+std::optional<std::string> LocateProgram(const std::string& program) {
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t cut = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, cut);
+        std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+        if (IsExecutableFile(candidate)) return candidate;
+        if (cut == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(cut + 1);
+    }
+}
+
+std::vector<std::string> MergedEnvironment(const StartCommand& command) {
+    std::vector<std::string> out;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : command.environment)
+            if (key == name) replaced = true;
+        if (!replaced) out.emplace_back(text);
+    }
+    for (const auto& [key, value] : command.environment) out.push_back(key + "=" + value);
+    return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Only async-signal-safe calls from here on: the child of a fork in a threaded program.
+[[noreturn]] void Fail(int reportFd) {
+    const int error = errno;
+    [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+void MarkInheritedFilesCloseOnExec() {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    struct rlimit limit {};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : 4096;
+    for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+void ResetSignals() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace
+
+bool ProcessStarter::Start(const StartCommand& command) {
+    const std::optional<std::string> file = LocateProgram(command.program);
+    if (!file) return false;
+
+    std::vector<std::string> argvText{*file};
+    argvText.insert(argvText.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<std::string> envText = MergedEnvironment(command);
+    std::vector<char*> argv = Pointers(argvText);
+    std::vector<char*> envp = Pointers(envText);
+
+    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t game = ::fork();
+        if (game < 0) Fail(report[1]);
+        if (game > 0) ::_exit(0);  // the program is handed to the system to reap
+        ResetSignals();
+        MarkInheritedFilesCloseOnExec();
+        ::execve(file->c_str(), argv.data(), envp.data());
+        Fail(report[1]);
+    }
+
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace tolvane::platform
