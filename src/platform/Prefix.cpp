@@ -1,0 +1,58 @@
+#include "platform/Prefix.h"
+
+#include "platform/RegAtomicFile.h"
+#include "platform/RegFile.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tolvane::platform {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+fs::path HomeFolder() {
+    if (std::string home = Env("HOME"); !home.empty()) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::current_path();
+}
+
+// Adds whatever the prefix lacks; nothing that exists is changed.
+void CompleteOwnPrefix(const fs::path& root) {
+    std::error_code ec;
+    fs::create_directories(root / "drive_c" / "windows", ec);
+    fs::create_directories(root / "dosdevices", ec);
+    const fs::path driveC = root / "dosdevices" / "c:";
+    if (!fs::exists(fs::symlink_status(driveC, ec))) fs::create_directory_symlink("../drive_c", driveC, ec);
+    const fs::path systemReg = root / "system.reg";
+    if (!fs::exists(fs::symlink_status(systemReg, ec)))
+        reg::ReplaceFileAtomically(systemReg, reg::RegFile::Empty().Text());
+}
+
+}  // namespace
+
+Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
+
+Prefix Prefix::Locate() {
+    if (std::string wine = Env("WINEPREFIX"); !wine.empty()) return Prefix(wine);
+
+    const fs::path home = HomeFolder();
+    std::error_code ec;
+    if (fs::is_regular_file(home / ".wine" / "system.reg", ec)) return Prefix(home / ".wine");
+
+    fs::path data = Env("XDG_DATA_HOME");
+    if (data.empty() || data.is_relative()) data = home / ".local" / "share";
+    const fs::path own = data / "tolvane" / "prefix";
+    CompleteOwnPrefix(own);
+    return Prefix(own);
+}
+
+}  // namespace tolvane::platform

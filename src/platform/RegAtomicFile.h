@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads and atomic replacement for the registry files.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::platform::reg {
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+// The file's bytes; Missing when there is no such file, Failed when it cannot be read.
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// Writes the bytes to a temporary file in the same folder, flushes it to disk and renames
+// it over the file, so readers see either the old or the new file whole. A link is
+// followed and its target replaced. The old file's permissions are kept.
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace tolvane::platform::reg

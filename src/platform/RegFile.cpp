@@ -1,0 +1,329 @@
+#include "platform/RegFile.h"
+
+#include "platform/RegText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tolvane::platform::reg {
+
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
+
+std::string_view WithoutCr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::size_t SkipSpace(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
+    return pos;
+}
+
+bool StartsWith(std::string_view s, std::size_t pos, std::string_view prefix) {
+    return s.substr(pos, prefix.size()) == prefix;
+}
+
+KeyPath SplitPath(std::u16string_view path) {
+    KeyPath parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+int ComparePaths(const KeyPath& a, const KeyPath& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (const int c = CompareNames(a[i], b[i])) return c;
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool IsPrefixOf(const KeyPath& prefix, const KeyPath& path) {
+    if (prefix.size() > path.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (!SameName(prefix[i], path[i])) return false;
+    return true;
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool withZero) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    if (withZero) bytes.append(2, '\0');
+    return bytes;
+}
+
+// Hex bytes as Wine reads them: "01,02,\" with the rest on the next line.
+// Returns false on malformed data; `line` is advanced past the continuation lines used.
+bool ParseHex(const std::vector<std::string>& lines, std::size_t& line, std::size_t pos, std::string& out) {
+    std::string_view text = WithoutCr(lines[line]);
+    for (;;) {
+        while (pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+            unsigned value = 0;
+            while (pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+                const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
+                value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+                if (value > 0xFF) return false;
+            }
+            out.push_back(static_cast<char>(value));
+            pos = SkipSpace(text, pos);
+            if (pos < text.size() && text[pos] == ',') ++pos;
+            pos = SkipSpace(text, pos);
+        }
+        pos = SkipSpace(text, pos);
+        if (pos == text.size()) return true;
+        if (text[pos] != '\\' || line + 1 >= lines.size()) return false;
+        ++line;
+        text = WithoutCr(lines[line]);
+        pos = SkipSpace(text, 0);
+    }
+}
+
+std::string Stamp(const char* format, unsigned long long value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+}  // namespace
+
+std::optional<RegFile> RegFile::Parse(std::string text) {
+    RegFile file;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            file.lines_.push_back(text.substr(start));
+            file.finalNewline_ = false;
+            break;
+        }
+        file.lines_.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (file.lines_.empty() || WithoutCr(file.lines_.front()) != kHeader) return std::nullopt;
+    file.crlf_ = file.lines_.front().size() > kHeader.size();
+    file.IndexSections();
+    return file;
+}
+
+RegFile RegFile::Empty() {
+    RegFile file;
+    file.lines_ = {std::string(kHeader), ";; All keys relative to REGISTRY\\\\Machine", ""};
+    // Wine takes a registry without this line for a 32-bit installation.
+    file.lines_.push_back(sizeof(void*) > 4 ? "#arch=win64" : "#arch=win32");
+    return file;
+}
+
+KeyPath RegFile::PathFromCp1252(std::string_view keyPath) {
+    return SplitPath(Utf16FromCp1252(keyPath));
+}
+
+void RegFile::IndexSections() {
+    sections_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view line = WithoutCr(lines_[i]);
+        const std::size_t pos = SkipSpace(line, 0);
+        if (pos == line.size() || line[pos] != '[') continue;
+        if (!sections_.empty()) sections_.back().end = i;
+        std::u16string path;
+        Section section;
+        section.header = i;
+        section.end = lines_.size();
+        if (Unescape(line, pos + 1, ']', path)) section.path = SplitPath(path);
+        else section.valid = false;
+        sections_.push_back(std::move(section));
+    }
+}
+
+std::optional<RegFile::ValueLines> RegFile::ParseValue(std::size_t line) const {
+    const std::string_view text = WithoutCr(lines_[line]);
+    ValueLines result;
+    result.first = line;
+    std::size_t pos = SkipSpace(text, 0);
+    if (pos < text.size() && text[pos] == '@') {
+        ++pos;
+    } else if (pos < text.size() && text[pos] == '"') {
+        const auto after = Unescape(text, pos + 1, '"', result.value.name);
+        if (!after) return std::nullopt;
+        pos = *after;
+    } else {
+        return std::nullopt;
+    }
+    pos = SkipSpace(text, pos);
+    if (pos == text.size() || text[pos] != '=') return std::nullopt;
+    result.dataStart = ++pos;
+    pos = SkipSpace(text, pos);
+
+    struct StringForm { std::string_view prefix; std::uint32_t type; };
+    static constexpr StringForm kStringForms[] = {
+        {"\"", kRegSz}, {"str:\"", kRegSz}, {"str(2):\"", kRegExpandSz}, {"str(7):\"", kRegMultiSz}};
+    for (const auto& form : kStringForms) {
+        if (!StartsWith(text, pos, form.prefix)) continue;
+        std::u16string data;
+        if (!Unescape(text, pos + form.prefix.size(), '"', data)) return std::nullopt;
+        result.value.type = form.type;
+        result.value.data = Utf16Bytes(data, true);
+        result.end = line + 1;
+        return result;
+    }
+    if (StartsWith(text, pos, "dword:")) {
+        const std::string digits(text.substr(pos + 6));
+        const auto value = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+        result.value.type = kRegDword;
+        for (int i = 0; i < 4; ++i) result.value.data.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        result.end = line + 1;
+        return result;
+    }
+    if (StartsWith(text, pos, "hex:")) {
+        result.value.type = kRegBinary;
+        pos += 4;
+    } else if (StartsWith(text, pos, "hex(")) {
+        const std::string rest(text.substr(pos + 4));
+        char* end = nullptr;
+        const unsigned long type = std::strtoul(rest.c_str(), &end, 16);
+        if (end == rest.c_str() || std::string_view(end).substr(0, 2) != "):") return std::nullopt;
+        result.value.type = static_cast<std::uint32_t>(type);
+        pos += 4 + static_cast<std::size_t>(end - rest.c_str()) + 2;
+    } else {
+        return std::nullopt;
+    }
+    std::size_t last = line;
+    if (!ParseHex(lines_, last, pos, result.value.data)) return std::nullopt;
+    result.end = last + 1;
+    return result;
+}
+
+std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const {
+    std::vector<ValueLines> values;
+    for (std::size_t i = section.header + 1; i < section.end;) {
+        if (auto value = ParseValue(i)) {
+            i = value->end;
+            values.push_back(std::move(*value));
+        } else {
+            ++i;
+        }
+    }
+    return values;
+}
+
+bool RegFile::KeyExists(const KeyPath& key) const {
+    if (key.empty()) return true;
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [&](const Section& s) { return s.valid && IsPrefixOf(key, s.path); });
+}
+
+const RegFile::Section* RegFile::LastSectionOf(const KeyPath& key) const {
+    const Section* found = nullptr;
+    for (const auto& s : sections_)
+        if (s.valid && ComparePaths(s.path, key) == 0) found = &s;
+    return found;
+}
+
+std::optional<Value> RegFile::FindValue(const KeyPath& key, std::u16string_view name) const {
+    std::optional<Value> found;
+    for (const auto& s : sections_) {
+        if (!s.valid || ComparePaths(s.path, key) != 0) continue;
+        for (auto& v : ValuesOf(s))
+            if (SameName(v.value.name, name)) found = std::move(v.value);
+    }
+    return found;
+}
+
+std::string RegFile::Line(std::string_view text) const {
+    std::string line(text);
+    if (crlf_) line += '\r';
+    return line;
+}
+
+void RegFile::InsertLines(std::size_t at, const std::vector<std::string>& lines) {
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+    IndexSections();
+}
+
+void RegFile::CreateKey(const KeyPath& key, std::time_t now) {
+    if (!KeyExists(key)) AddSection(key, now);
+}
+
+void RegFile::AddSection(const KeyPath& key, std::time_t now) {
+    std::string header = "[";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i) header += "\\\\";
+        header += Escape(key[i], "[]");
+    }
+    const auto seconds = static_cast<unsigned long long>(now);
+    header += "] " + Stamp("%llu", seconds);
+    const std::string time = "#time=" + Stamp("%llx", (seconds + kSecondsFrom1601To1970) * 10000000ULL);
+
+    // Wine writes keys depth first in sorted order: go before the first key that sorts after.
+    std::size_t at = lines_.size();
+    for (const auto& s : sections_) {
+        if (s.valid && ComparePaths(s.path, key) > 0) {
+            at = s.header;
+            if (at > 0 && SkipSpace(WithoutCr(lines_[at - 1]), 0) == WithoutCr(lines_[at - 1]).size()) --at;
+            break;
+        }
+    }
+    InsertLines(at, {Line(""), Line(header), Line(time)});
+}
+
+void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now) {
+    const std::string data = "\"" + Escape(text, "\"") + "\"";
+    std::optional<ValueLines> existing;
+    for (const auto& s : sections_) {
+        if (!s.valid || ComparePaths(s.path, key) != 0) continue;
+        for (auto& v : ValuesOf(s))
+            if (SameName(v.value.name, name)) existing = std::move(v);
+    }
+    if (existing) {
+        std::string line = lines_[existing->first].substr(0, existing->dataStart) + data;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(existing->first),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(existing->end));
+        InsertLines(existing->first, {Line(line)});
+        return;
+    }
+
+    // A key that only lies on other keys' paths has no section yet: it needs its own.
+    if (!LastSectionOf(key)) AddSection(key, now);
+    const Section& section = *LastSectionOf(key);
+    const std::string line =
+        (name.empty() ? std::string("@=") : "\"" + Escape(name, "\"") + "\"=") + data;
+    std::size_t at = section.header + 1;
+    while (at < section.end && SkipSpace(WithoutCr(lines_[at]), 0) < WithoutCr(lines_[at]).size() &&
+           WithoutCr(lines_[at])[SkipSpace(WithoutCr(lines_[at]), 0)] == '#')
+        ++at;  // #time, #class and #link stay right below the header
+    for (const auto& v : ValuesOf(section)) {
+        if (CompareNames(v.value.name, name) > 0) {
+            at = v.first;
+            break;
+        }
+        at = v.end;
+    }
+    InsertLines(at, {Line(line)});
+}
+
+std::string RegFile::Text() const {
+    std::string text;
+    std::size_t size = 0;
+    for (const auto& line : lines_) size += line.size() + 1;
+    text.reserve(size);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        if (i + 1 < lines_.size() || finalNewline_) text += '\n';
+    }
+    return text;
+}
+
+}  // namespace tolvane::platform::reg

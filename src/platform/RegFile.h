@@ -1,0 +1,81 @@
+#pragma once
+// One registry file in Wine's text format, kept line by line so that a change touches
+// only the lines it must: every other key, value, comment and time stamp stays as it was.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::platform::reg {
+
+using KeyPath = std::vector<std::u16string>;  // components below the file's root key
+
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegExpandSz = 2;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+inline constexpr std::uint32_t kRegMultiSz = 7;
+
+struct Value {
+    std::u16string name;   // empty for the key's default value (@)
+    std::uint32_t type = kRegNone;
+    std::string data;      // the raw bytes; strings are UTF-16LE with their final zero
+};
+
+class RegFile {
+public:
+    // Nothing when the text does not start with Wine's header line.
+    static std::optional<RegFile> Parse(std::string text);
+    // A file with Wine's header and no keys, as Wine would start one.
+    static RegFile Empty();
+
+    // Splits "Software\Wine" (Windows-1252) at its backslashes.
+    static KeyPath PathFromCp1252(std::string_view keyPath);
+
+    // A key exists when it has a section of its own or lies on the path of one.
+    bool KeyExists(const KeyPath& key) const;
+    // The value as Wine would load it: a later line wins over an earlier one.
+    std::optional<Value> FindValue(const KeyPath& key, std::u16string_view name) const;
+
+    // Adds a section for the key in sorted place, stamped with the given time,
+    // unless it exists already.
+    void CreateKey(const KeyPath& key, std::time_t now);
+    // Sets a REG_SZ value, replacing the value's lines or adding one line in sorted place.
+    // The key's section is created first when the key has none.
+    void SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now);
+
+    std::string Text() const;
+
+private:
+    struct Section {
+        KeyPath path;
+        std::size_t header = 0;  // line of "[...]"
+        std::size_t end = 0;     // one past its last line
+        bool valid = true;       // false when the header cannot be read; Wine skips its values
+    };
+    struct ValueLines {
+        Value value;
+        std::size_t first = 0;
+        std::size_t end = 0;        // one past its last (continuation) line
+        std::size_t dataStart = 0;  // offset in the first line just past '='
+    };
+
+    void IndexSections();
+    void AddSection(const KeyPath& key, std::time_t now);
+    std::vector<ValueLines> ValuesOf(const Section& section) const;
+    std::optional<ValueLines> ParseValue(std::size_t line) const;
+    const Section* LastSectionOf(const KeyPath& key) const;
+    void InsertLines(std::size_t at, const std::vector<std::string>& lines);
+    std::string Line(std::string_view text) const;  // with the file's own line ending
+
+    std::vector<std::string> lines_;  // without their '\n'
+    bool finalNewline_ = true;
+    bool crlf_ = false;
+    std::vector<Section> sections_;
+};
+
+}  // namespace tolvane::platform::reg

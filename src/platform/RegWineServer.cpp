@@ -1,0 +1,137 @@
+#include "platform/RegWineServer.h"
+
+#include "platform/Cp1252.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace tolvane::platform::reg {
+
+namespace {
+
+constexpr auto kRegTimeLimit = std::chrono::seconds(60);
+
+std::string Hex(unsigned long long value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llx", value);
+    return buffer;
+}
+
+bool Locked(const fs::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Runs wine with the prefix and waits for it; no shell is involved.
+bool RunWine(const fs::path& prefix, std::vector<std::string> args) {
+    args.insert(args.begin(), "wine");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // Wine reads its arguments in the locale's encoding: make that UTF-8.
+    std::vector<std::string> env = {"WINEPREFIX=" + prefix.string(), "LC_ALL=C.UTF-8", "WINEDEBUG=-all"};
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("WINEPREFIX=") || entry.starts_with("LC_ALL=") || entry.starts_with("WINEDEBUG="))
+            continue;
+        env.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+
+    const auto deadline = std::chrono::steady_clock::now() + kRegTimeLimit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string RootedKey(std::string_view key) { return "HKLM\\" + Utf8FromCp1252(key); }
+
+}  // namespace
+
+bool WineServerRunning(const fs::path& prefix) {
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0) return false;
+    const std::string serverFolder =
+        "server-" + Hex(static_cast<unsigned long long>(st.st_dev)) + "-" + Hex(static_cast<unsigned long long>(st.st_ino));
+
+    // Wine keeps its server folders in /tmp/.wine-<uid>; some builds use a folder of their
+    // own under the temporary folder, named in the prefix's "wineserver" file.
+    std::vector<fs::path> bases = {fs::path("/tmp") / (".wine-" + std::to_string(::getuid()))};
+    std::string named;
+    if (const int fd = ::open((prefix / "wineserver").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n > 0) named.assign(buffer, static_cast<std::size_t>(n));
+        while (!named.empty() && (named.back() == '\n' || named.back() == '\0')) named.pop_back();
+    }
+    if (!named.empty() && named.find('/') == std::string::npos && named != "." && named != "..") {
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp && *tmp) bases.push_back(fs::path(tmp) / named);
+        bases.push_back(fs::path("/tmp") / named);
+    }
+    for (const auto& base : bases)
+        if (Locked(base / serverFolder / "lock")) return true;
+    return false;
+}
+
+bool WineCreateKey(const fs::path& prefix, std::string_view key) {
+    return RunWine(prefix, {"reg", "add", RootedKey(key), "/f"});
+}
+
+bool WineSetString(const fs::path& prefix, std::string_view key, std::string_view name, std::string_view text) {
+    std::vector<std::string> args = {"reg", "add", RootedKey(key)};
+    if (name.empty()) {
+        args.emplace_back("/ve");
+    } else {
+        args.emplace_back("/v");
+        args.push_back(Utf8FromCp1252(name));
+    }
+    args.insert(args.end(), {"/t", "REG_SZ", "/d", Utf8FromCp1252(text), "/f"});
+    return RunWine(prefix, std::move(args));
+}
+
+}  // namespace tolvane::platform::reg
