@@ -1,0 +1,30 @@
+#pragma once
+// Host-name lookups through the system resolver in Qt's background threads; the answer is
+// delivered by the event loop of the thread that made the resolver (the window's thread).
+#include <QObject>
+#include <memory>
+
+#include "ping/HostResolver.h"
+#include "ping/TPing.h"
+
+namespace tolvane {
+
+class QtHostResolver : public HostResolver {
+public:
+    QtHostResolver();
+    ~QtHostResolver() override;
+
+    int Start(const std::string& name, Done done) override;
+    void Cancel() override;
+
+private:
+    // Completions are bound to this object, so none arrives once it is gone.
+    std::unique_ptr<QObject> context_;
+    int lookupId_ = -1;
+    unsigned generation_ = 0;
+};
+
+// The window's ping component: Qt lookups and real ICMP echoes.
+std::unique_ptr<TPing> MakeWindowPing();
+
+}  // namespace tolvane

@@ -1,0 +1,213 @@
+// The three ping handlers against the real component, with the resolver and the echo stood in
+// for so that each step can be held and inspected.
+#include "ping/PingHandlers.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "FakeView.h"
+#include "ping/TPing.h"
+
+namespace tolvane {
+namespace {
+
+using test::FakeView;
+
+struct ResolverLog {
+    std::vector<std::string> started;
+    HostResolver::Done pending;  // kept even after a cancel, to play a late answer
+    int refuseWith = 0;
+    int cancels = 0;
+};
+
+class HeldResolver : public HostResolver {
+public:
+    explicit HeldResolver(ResolverLog& log) : log_(log) {}
+    int Start(const std::string& name, Done done) override {
+        log_.started.push_back(name);
+        if (log_.refuseWith) return log_.refuseWith;
+        log_.pending = std::move(done);
+        return 0;
+    }
+    void Cancel() override { ++log_.cancels; }
+
+private:
+    ResolverLog& log_;
+};
+
+struct EchoLog {
+    std::vector<std::string> targets;
+    std::vector<PingSettings> settings;
+    std::deque<EchoOutcome> outcomes;  // handed out in order; none left means no reply
+};
+
+class ScriptedEcho : public EchoSender {
+public:
+    explicit ScriptedEcho(EchoLog& log) : log_(log) {}
+    EchoOutcome Echo(const std::string& target, const PingSettings& settings) override {
+        log_.targets.push_back(target);
+        log_.settings.push_back(settings);
+        if (log_.outcomes.empty()) return {};
+        const EchoOutcome next = log_.outcomes.front();
+        log_.outcomes.pop_front();
+        return next;
+    }
+    std::string SetupError() const override { return {}; }
+
+private:
+    EchoLog& log_;
+};
+
+constexpr const char* kBefore = "Current Server  \xB7  Kelmfest -GX-";
+
+class PingHandlers : public ::testing::Test {
+protected:
+    PingHandlers() : ping(std::make_unique<HeldResolver>(resolver), std::make_unique<ScriptedEcho>(echo)) {
+        const char* slots[][2] = {{"Battle.net", "useast.battle.net"},
+                                  {"Kelmfest -GX-", "10.0.0.7"},
+                                  {"Far away", " far.example  10.1.1.1 "}};
+        for (int k = 0; k < 3; ++k) {
+            record.ServerName[k].assign(slots[k][0]);
+            record.ServerIP[k].assign(slots[k][1]);
+            view.AddRow(slots[k][0]);
+        }
+        view.rows[1].checked = true;
+        view.status = kBefore;
+        // As the window binds them.
+        ping.OnDnsLookupDone = [this](std::uint16_t error) { PingDnsLookupDone(view, ping, error); };
+        ping.OnEchoReply = [this](std::int32_t error) { PingEchoReply(view, ping, error); };
+    }
+
+    void Click(int row) {
+        view.highlighted = row;
+        btnPingClick(record, view, ping);
+    }
+    bool PingVisible() const { return view.visible.at(Control::BtnPing); }
+
+    TServerRecord record{};
+    FakeView view;
+    ResolverLog resolver;
+    EchoLog echo;
+    TPing ping;
+};
+
+TEST_F(PingHandlers, RefusesBattleNetAndNoSelectionWithoutSendingAnything) {
+    const struct {
+        int highlighted;
+        const char* status;
+    } cases[] = {{0, "Can not ping Battle.net"}, {-1, "Select a server first"}};
+    for (const auto& c : cases) {
+        view.cues.clear();
+        Click(c.highlighted);
+        EXPECT_EQ(view.status, c.status);
+        EXPECT_EQ(view.cues, std::vector<Cue>{Cue::Error});
+        EXPECT_TRUE(PingVisible());
+    }
+    EXPECT_TRUE(resolver.started.empty());
+    EXPECT_TRUE(echo.targets.empty());
+}
+
+TEST_F(PingHandlers, DottedAddressCompletesInsideTheClick) {
+    echo.outcomes = {{1, 0}};
+    Click(1);
+    EXPECT_TRUE(resolver.started.empty()) << "no name service is asked for a dotted address";
+    ASSERT_EQ(echo.targets, std::vector<std::string>{"10.0.0.7"});
+    EXPECT_EQ(echo.settings[0].Size, 32);
+    EXPECT_EQ(echo.settings[0].Timeout, 2500);
+    EXPECT_EQ(echo.settings[0].TTL, 64);
+    EXPECT_EQ(view.status, "Ping is excellant: 0ms");
+    EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
+    EXPECT_TRUE(PingVisible());
+}
+
+TEST_F(PingHandlers, HostNameIsPassedWholeAndCompletesLater) {
+    echo.outcomes = {{1, 450}};
+    Click(2);
+    EXPECT_EQ(resolver.started, std::vector<std::string>{" far.example  10.1.1.1 "});
+    EXPECT_FALSE(PingVisible());
+    EXPECT_EQ(view.status, kBefore) << "starting a ping leaves the status line alone";
+    EXPECT_TRUE(echo.targets.empty());
+
+    resolver.pending(0, "192.0.2.9");
+    EXPECT_TRUE(PingVisible());
+    EXPECT_EQ(ping.LookupResult(), "192.0.2.9");
+    EXPECT_EQ(echo.targets, std::vector<std::string>{"192.0.2.9"});
+    EXPECT_EQ(view.status, "Ping is fair: 450ms");
+    EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
+}
+
+TEST_F(PingHandlers, FailedLookupOrNoReplyReadsNotAvailable) {
+    Click(2);
+    resolver.pending(11001, "");
+    EXPECT_TRUE(PingVisible());
+    EXPECT_EQ(ping.LookupResult(), "");
+    EXPECT_TRUE(echo.targets.empty());
+    EXPECT_EQ(view.status, "IP is not currently available");
+
+    view.status = kBefore;
+    Click(1);  // no outcome scripted: nothing came back in time
+    EXPECT_EQ(echo.targets.size(), 1u);
+    EXPECT_EQ(view.status, "IP is not currently available");
+    EXPECT_EQ(view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
+}
+
+TEST_F(PingHandlers, TwoPingsInARowShareNothing) {
+    echo.outcomes = {{1, 150}};  // the second echo gets no reply
+    for (int i = 0; i < 2; ++i) {
+        Click(2);
+        resolver.pending(0, i == 0 ? "192.0.2.1" : "192.0.2.2");
+        EXPECT_EQ(view.status, i == 0 ? "Ping is excellant: 150ms" : "IP is not currently available");
+    }
+    EXPECT_EQ(resolver.started.size(), 2u);
+    EXPECT_EQ(echo.targets, (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+}
+
+TEST_F(PingHandlers, ClosingTheWindowDuringALookupDropsItsAnswer) {
+    Click(2);
+    ping.CancelLookup();  // what the window does when it closes
+    EXPECT_EQ(resolver.cancels, 1);
+    resolver.pending(0, "192.0.2.9");  // an answer that was already on its way
+    EXPECT_TRUE(echo.targets.empty());
+    EXPECT_EQ(view.status, kBefore);
+    EXPECT_EQ(ping.LookupResult(), "");
+}
+
+TEST_F(PingHandlers, ComponentGoingAwayCancelsItsLookup) {
+    ResolverLog log;
+    EchoLog unused;
+    {
+        TPing doomed(std::make_unique<HeldResolver>(log), std::make_unique<ScriptedEcho>(unused));
+        doomed.StartLookup("far.example");
+    }
+    EXPECT_EQ(log.cancels, 1);
+}
+
+TEST_F(PingHandlers, LookupThatCannotStartIsReportedAndBringsPingBack) {
+    resolver.refuseWith = 10055;
+    try {
+        Click(2);
+        FAIL() << "the error must reach the top-level handler";
+    } catch (const PingError& e) {
+        EXPECT_STREQ(e.what(), " far.example  10.1.1.1 : can't start DNS lookup, error #10055");
+    }
+    EXPECT_TRUE(PingVisible());
+    EXPECT_EQ(view.status, kBefore);
+}
+
+TEST(DottedDecimal, OnlyFourDecimalPartsSkipTheResolver) {
+    const struct {
+        const char* text;
+        const char* dotted;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"255.255.255.255", "255.255.255.255"},
+        {"1.2.3", ""},              {"1.2.3.256", ""},
+        {" 1.2.3.4", ""},           {"1.2.3.4 5.6.7.8", ""},
+        {"0x7f.0.0.1", ""},         {"kelmfest.example", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DottedDecimal(c.text), c.dotted) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace tolvane
