@@ -1,0 +1,295 @@
+// Finding the game's files on the fixed drives of a real prefix folder, and the two
+// commands built on it.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "FakeView.h"
+#include "TempPrefix.h"
+#include "game/GameFiles.h"
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+using tolvane::test::FakeView;
+using tolvane::test::ReadFile;
+using tolvane::test::TempPrefix;
+using tolvane::test::WriteFile;
+
+namespace {
+
+class RecordingStarter : public platform::ProgramStarter {
+public:
+    std::vector<platform::StartCommand> started;
+    bool Start(const platform::StartCommand& command) override {
+        started.push_back(command);
+        return true;
+    }
+};
+
+struct Game {
+    TempPrefix dir;
+    platform::Prefix prefix{dir.root()};
+    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
+    FakeView view;
+    RecordingStarter starter;
+
+    Game() {
+        store.OpenServerFile();
+        view.status = "before";
+    }
+
+    // Files and folders below the prefix root: a path ending in "/" is a folder.
+    void make(const std::vector<std::string>& entries) {
+        for (const std::string& e : entries) {
+            if (e.back() == '/') fs::create_directories(dir.root() / e);
+            else WriteFile(dir.root() / e, "MZ");
+        }
+    }
+    void link(const std::string& at, const fs::path& target) {
+        fs::create_directories((dir.root() / at).parent_path());
+        fs::create_directory_symlink(target, dir.root() / at);
+    }
+    // Drives d: and on, with their types as Wine's registry names them ("" for none).
+    void drives(const std::map<char, std::string>& types) {
+        std::string body = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                           "[Software\\\\Wine\\\\Drives] 1765584000\n";
+        for (const auto& [letter, type] : types) {
+            dir.addDrive(letter);
+            if (!type.empty()) body += "\"" + std::string(1, letter) + ":\"=\"" + type + "\"\n";
+        }
+        WriteFile(dir.systemReg(), body);
+    }
+    // Marks the record in memory only, so that the file shows whether a save came since.
+    void markUnsaved() { store.record().CurrentServer.assign("unsaved mark"); }
+    bool savedSinceMark() { return ReadFile(dir.serverFile()).find("unsaved mark") != std::string::npos; }
+};
+
+const std::string kFactoryExe = "C:\\Program Files\\Starcraft\\starcraft.exe";
+
+}  // namespace
+
+TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
+    const std::string longFolder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
+    const std::string longFound = "C:\\Games0123456789\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe";
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        std::map<char, std::string> drives;
+        std::string stored;
+        std::string expected;  // the field afterwards
+        bool saved;
+    } cases[] = {
+        {"factory path names the program in other letter case: used as it is",
+         {"drive_c/PROGRAM FILES/StarCraft/STARCRAFT.EXE", "drive_c/Starcraft.exe"}, {}, kFactoryExe, kFactoryExe,
+         false},
+        {"stale path, copies on C: and D:: C: wins",
+         {"drive_c/Games/Deep/Starcraft/Starcraft.exe", "drive_d/Starcraft.exe"}, {{'d', ""}}, kFactoryExe,
+         "C:\\Games\\Deep\\Starcraft\\Starcraft.exe", true},
+        {"empty path: searched", {"drive_c/SC/Starcraft.exe"}, {}, "", "C:\\SC\\Starcraft.exe", true},
+        {"stored path names a folder: searched",
+         {"drive_c/Program Files/Starcraft/starcraft.exe/", "drive_c/SC/Starcraft.exe"}, {}, kFactoryExe,
+         "C:\\SC\\Starcraft.exe", true},
+        {"a copy in a folder beats one in its subfolder",
+         {"drive_c/SC/Sub/Starcraft.exe", "drive_c/SC/Starcraft.exe"}, {}, "", "C:\\SC\\Starcraft.exe", true},
+        {"a folder named Starcraft.exe is no hit, but is searched",
+         {"drive_c/SC/Starcraft.exe/", "drive_c/SC/Starcraft.exe/Inner/Starcraft.exe"}, {}, "",
+         "C:\\SC\\Starcraft.exe\\Inner\\Starcraft.exe", true},
+        {"upper-case name on disk: the path ends in the name as searched",
+         {"drive_c/GAMES/STARCRAFT.EXE"}, {}, "", "C:\\GAMES\\Starcraft.exe", true},
+        {"a hidden folder is not entered", {"drive_c/.hidden/Starcraft.exe"}, {}, "", "", true},
+        {"removable, CD-ROM, network and RAM drives are skipped",
+         {"drive_d/Starcraft.exe", "drive_e/Starcraft.exe", "drive_f/Starcraft.exe", "drive_g/Starcraft.exe",
+          "drive_h/Starcraft.exe"},
+         {{'d', "floppy"}, {'e', "cdrom"}, {'f', "network"}, {'g', "ramdisk"}, {'h', "hd"}}, "",
+         "H:\\Starcraft.exe", true},
+        {"a found path longer than 80 characters is cut", {longFolder + "Starcraft.exe"}, {}, "",
+         longFound.substr(0, 80), true},
+        {"nothing found: stored empty and saved", {"drive_c/SC/Starcraft.ex/", "drive_c/SC/Starcraft.exe.bak"}, {},
+         kFactoryExe, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        g.drives(c.drives);
+        g.make(c.entries);
+        g.store.record().StarcraftExe.assign(c.stored);
+        g.markUnsaved();
+
+        const std::string got = ResolveStoredPath(g.store, g.prefix, g.store.record().StarcraftExe, kStarcraftExeName);
+
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(g.store.record().StarcraftExe.str(), c.expected);
+        EXPECT_EQ(g.savedSinceMark(), c.saved);
+    }
+}
+
+TEST(FindFileInTree, TakesSubfoldersDepthFirstInListingOrder) {
+    Game g;
+    const fs::path top = g.dir.driveC() / "Top";
+    for (const char* sub : {"One", "Two", "Three", "Four", "Five", "Six"}) {
+        WriteFile(top / sub / "Deeper" / "Bncache.dat", "");
+        fs::create_directories(top / sub / "Empty");
+    }
+    std::string first;
+    for (const fs::directory_entry& e : fs::directory_iterator(top)) {
+        first = e.path().filename().string();
+        break;
+    }
+    EXPECT_EQ(FindFileInTree("BNCACHE.DAT", "C:\\Top\\", top), "C:\\Top\\" + first + "\\Deeper\\BNCACHE.DAT");
+}
+
+TEST(FindFileInTree, FindsHiddenFilesButEntersNoHiddenFolder) {
+    Game g;
+    g.make({"drive_c/A/.cache.dat", "drive_c/A/.inner/found.dat"});
+    const fs::path a = g.dir.driveC() / "A";
+    EXPECT_EQ(FindFileInTree(".cache.dat", "C:\\A\\", a), "C:\\A\\.cache.dat");
+    EXPECT_EQ(FindFileInTree("found.dat", "C:\\A\\", a), "");
+}
+
+TEST(FindFileInTree, SurvivesLinksAndNeverEntersThem) {
+    Game g;
+    const fs::path outside = tolvane::test::MakeTempDir("outside");
+    WriteFile(outside / "Starcraft.exe", "MZ");
+    g.link("drive_c/Loop/back", "..");
+    g.link("drive_c/Loop/self", ".");
+    g.link("drive_c/Loop/Deep/up", "../../..");
+    g.link("drive_c/Elsewhere", outside);
+    g.link("drive_c/proc", "/proc");
+    g.link("drive_c/dosdevices", "../dosdevices");
+    fs::create_symlink(outside / "Starcraft.exe", g.dir.driveC() / "Loop" / "Deep" / "Bncache.dat");
+    g.make({"drive_c/Loop/Deep/Further/"});
+
+    EXPECT_EQ(FindFileOnFixedDrives(g.prefix, "Starcraft.exe"), "");
+    EXPECT_EQ(FindFileOnFixedDrives(g.prefix, "cmdline"), "");
+    // A link to a file is a file, as the game sees it.
+    EXPECT_EQ(FindFileOnFixedDrives(g.prefix, "Bncache.dat"), "C:\\Loop\\Deep\\Bncache.dat");
+    fs::remove_all(outside);
+}
+
+TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystems) {
+    // Drives linked straight to the kernel's file systems, as Wine's z: reaches them.
+    struct Case {
+        const char* mount;
+        const char* name;  // a file in it
+    } cases[] = {{"/proc", "version"}, {"/sys", "kernel/uevent_seqnum"}, {"/dev", "null"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mount);
+        Game g;
+        g.drives({{'d', ""}});
+        fs::remove(g.dir.root() / "dosdevices" / "d:");
+        fs::create_directory_symlink(c.mount, g.dir.root() / "dosdevices" / "d:");
+        const fs::path file = fs::path(c.mount) / c.name;
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(FindFileOnFixedDrives(g.prefix, file.filename().string()), "");
+    }
+}
+
+TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystemsMountedInsideADrive) {
+    Game g;
+    g.make({"drive_c/host/proc/", "drive_c/host/sys/", "drive_c/host/dev/", "drive_c/host/data/version"});
+    // Mounts made in a mount namespace of a child's own, so that they vanish with it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        for (const char* m : {"proc", "sys", "dev"}) {
+            const fs::path at = g.dir.driveC() / "host" / m;
+            if (mount((std::string("/") + m).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) _exit(77);
+        }
+        const bool ok = FindFileOnFixedDrives(g.prefix, "version") == "C:\\host\\data\\version" &&
+                        FindFileOnFixedDrives(g.prefix, "null").empty() &&
+                        FindFileOnFixedDrives(g.prefix, "uevent").empty() &&
+                        FindFileOnFixedDrives(g.prefix, "cmdline").empty();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(BtnLaunchSCClick, ClicksThenStartsTheResolvedProgram) {
+    Game g;
+    g.make({"drive_c/Program Files/Starcraft/StarCraft.exe"});
+
+    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);  // while it runs: started again
+
+    EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
+    EXPECT_EQ(g.view.status, "before");
+    ASSERT_EQ(g.starter.started.size(), 2u);
+    EXPECT_EQ(g.starter.started[0].program, "wine");
+    EXPECT_EQ(g.starter.started[0].arguments, std::vector<std::string>{kFactoryExe});
+}
+
+TEST(BtnLaunchSCClick, ReportsAMissingProgramAndRemembersTheEmptyPath) {
+    Game g;
+    g.markUnsaved();
+
+    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+
+    EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::Error}));
+    EXPECT_EQ(g.view.status, "Starcraft.exe was not found");
+    EXPECT_TRUE(g.store.record().StarcraftExe.empty());
+    EXPECT_TRUE(g.savedSinceMark());
+    EXPECT_TRUE(g.starter.started.empty());
+}
+
+TEST(BtnLaunchSCClick, ACutPathStartsNothingAndIsSearchedAgain) {
+    Game g;
+    const std::string folder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
+    g.make({folder + "Starcraft.exe"});
+
+    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+    g.markUnsaved();
+    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+
+    EXPECT_EQ(g.store.record().StarcraftExe.size(), 80u);
+    EXPECT_TRUE(g.savedSinceMark());
+    EXPECT_TRUE(g.starter.started.empty());
+    EXPECT_EQ(g.view.status, "before");
+    EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
+}
+
+TEST(DeleteBnCache, DeletesTheFileThenFindsItGone) {
+    Game g;
+    const fs::path cache = g.dir.driveC() / "Program Files" / "Starcraft" / "BNCACHE.DAT";
+    WriteFile(cache, "cache");
+    g.markUnsaved();
+
+    DeleteBnCache(g.store, g.prefix, g.view);
+
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_TRUE(g.view.cues.empty());
+    EXPECT_EQ(g.view.status, "before");
+    EXPECT_EQ(g.store.record().BnCacheFile.str(), "C:\\Program Files\\Starcraft\\bncache.dat");
+    EXPECT_FALSE(g.savedSinceMark());
+
+    DeleteBnCache(g.store, g.prefix, g.view);
+
+    EXPECT_EQ(g.view.cues, std::vector<Cue>{Cue::Error});
+    EXPECT_EQ(g.view.status, "Bncache.dat was not found");
+    EXPECT_TRUE(g.store.record().BnCacheFile.empty());
+    EXPECT_TRUE(g.savedSinceMark());
+}
+
+TEST(DeleteBnCache, DeletesTheCopyItFindsAndNeverAFolder) {
+    Game g;
+    g.make({"drive_c/Program Files/Starcraft/bncache.dat/", "drive_c/Program Files/Starcraft/bncache.dat/keep",
+            "drive_c/Games/SC/Bncache.dat"});
+
+    DeleteBnCache(g.store, g.prefix, g.view);
+
+    EXPECT_EQ(g.store.record().BnCacheFile.str(), "C:\\Games\\SC\\Bncache.dat");
+    EXPECT_FALSE(fs::exists(g.dir.driveC() / "Games" / "SC" / "Bncache.dat"));
+    EXPECT_TRUE(fs::exists(g.dir.driveC() / "Program Files" / "Starcraft" / "bncache.dat" / "keep"));
+    EXPECT_TRUE(g.view.cues.empty());
+}
