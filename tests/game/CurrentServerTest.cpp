@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FakeView.h"
+#include "TempPrefix.h"
+#include "game/CurrentServer.h"
+#include "platform/Registry.h"
+#include "store/ServerList.h"
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+using tolvane::test::FakeView;
+using tolvane::test::ReadFile;
+using tolvane::test::TempPrefix;
+using tolvane::test::WriteFile;
+
+namespace {
+
+// A system.reg as Wine writes it, holding the game's key with one value line.
+std::string SystemReg(const std::string& valueLine) {
+    return "WINE REGISTRY Version 2\n"
+           ";; All keys relative to \\\\Machine\n"
+           "\n"
+           "#arch=win64\n"
+           "\n"
+           "[Software\\\\Battle.net\\\\Configuration] 1765584000\n"
+           "#time=1dc6bd2a6f3e8b0\n" +
+           valueLine + "\n";
+}
+
+struct Fixture {
+    TempPrefix dir;
+    platform::Prefix prefix{dir.root()};
+    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
+
+    Fixture() { store.OpenServerFile(); }
+
+    std::string registryValue() {
+        platform::Registry registry(prefix.systemReg());
+        if (!registry.OpenKey(kBattleNetKey, false) || !registry.ValueExists(kServerListValue)) return "<none>";
+        return registry.ReadString(kServerListValue);
+    }
+};
+
+}  // namespace
+
+TEST(MatchRegistryServer, MakesTheMatchingSlotCurrent) {
+    struct Case {
+        const char* what;
+        std::string valueLine;
+        std::string current;
+    } cases[] = {
+        {"slot 3's address", "\"Server List\"=\"vexmoor.kelm.example\"", "Vexmoor"},
+        {"value name in other letter case", "\"server list\"=\"192.0.2.45\"", "Kelmfest -GX-"},
+        {"same address in slots 4 and 7: the last wins", "\"Server List\"=\"192.0.2.200\"", "Seventh"},
+        {"letter case differs", "\"Server List\"=\"VEXMOOR.kelm.example\"", "Battle.net"},
+        {"trailing blank", "\"Server List\"=\"192.0.2.45 \"", "Battle.net"},
+        {"parts reordered",
+         "\"Server List\"=\"gateway.battle.example;198.51.100.21;198.51.100.22;198.51.100.23;198.51.100.24;"
+         "203.0.113.131;203.0.113.132;203.0.113.133;203.0.113.134\"",
+         "Battle.net"},
+        {"longer than a slot", "\"Server List\"=\"" + std::string(201, '1') + "\"", "Battle.net"},
+        {"expandable string taken literally", "\"Server List\"=str(2):\"%HOST%.example\"", "Literal"},
+        {"no value", "", "Battle.net"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        auto& r = f.store.record();
+        r.ServerName[3].assign("Fourth");
+        r.ServerIP[3].assign("192.0.2.200");
+        r.ServerName[4].assign("Literal");
+        r.ServerIP[4].assign("%HOST%.example");
+        r.ServerName[5].assign("Sixth");
+        r.ServerIP[5].assign("192.0.2.6");
+        r.ServerName[6].assign("Seventh");
+        r.ServerIP[6].assign("192.0.2.200");
+        r.ServerName[7].assign("Long");
+        r.ServerIP[7].assign(std::string(200, '1'));
+        WriteFile(f.prefix.systemReg(), SystemReg(c.valueLine));
+        const std::string before = ReadFile(f.dir.serverFile());
+
+        MatchRegistryServer(f.store, f.prefix);
+        EXPECT_EQ(r.CurrentServer.str(), c.current);
+        // The choice made at start-up reaches the file only with the next save.
+        EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
+    }
+}
+
+TEST(MatchRegistryServer, CreatesAMissingKeyWithoutAValue) {
+    Fixture f;
+    f.store.record().CurrentServer.assign("Vexmoor");
+    MatchRegistryServer(f.store, f.prefix);
+    EXPECT_EQ(f.store.record().CurrentServer.str(), "Vexmoor");
+    platform::Registry registry(f.prefix.systemReg());
+    EXPECT_TRUE(registry.OpenKey(kBattleNetKey, false));
+    EXPECT_FALSE(registry.ValueExists(kServerListValue));
+}
+
+TEST(MatchRegistryServer, ValueOfAnotherTypeIsAnError) {
+    for (const char* line : {"\"Server List\"=dword:00000001", "\"Server List\"=hex:41,42,00"}) {
+        SCOPED_TRACE(line);
+        Fixture f;
+        WriteFile(f.prefix.systemReg(), SystemReg(line));
+        f.store.record().CurrentServer.assign("Vexmoor");
+        try {
+            MatchRegistryServer(f.store, f.prefix);
+            FAIL() << "expected an error";
+        } catch (const platform::RegistryError& e) {
+            EXPECT_STREQ(e.what(), "Invalid data type for 'Server List'");
+        }
+        EXPECT_EQ(f.store.record().CurrentServer.str(), "Vexmoor");
+    }
+}
+
+TEST(ServerListClickCheck, WritesTheHighlightedServerAndMarksItAlone) {
+    Fixture f;
+    FakeView view;
+    RefreshServerList(f.store, view);
+    view.rows[2].checked = true;  // whatever the list did to the marks is overwritten
+    view.highlighted = 1;
+    ServerListClickCheck(f.store, f.prefix, view);
+
+    EXPECT_EQ(f.registryValue(), "192.0.2.45");
+    EXPECT_EQ(view.checkedRows(), std::vector<int>{1});
+    EXPECT_EQ(view.status, "Current Server  \xB7  Kelmfest -GX-");
+    ServerStore saved(f.dir.serverFile(), "C:\\WINDOWS\\TL.dat");
+    saved.OpenServerFile();
+    EXPECT_EQ(saved.record().CurrentServer.str(), "Kelmfest -GX-");
+
+    // Choosing the current row again writes the same value again and keeps the mark.
+    view.rows[1].checked = false;
+    ServerListClickCheck(f.store, f.prefix, view);
+    EXPECT_EQ(f.registryValue(), "192.0.2.45");
+    EXPECT_EQ(view.checkedRows(), std::vector<int>{1});
+}
+
+TEST(ServerListClickCheck, NothingHighlightedRemovesEveryMarkAndWritesNothing) {
+    Fixture f;
+    FakeView view;
+    RefreshServerList(f.store, view);
+    const std::string before = ReadFile(f.dir.serverFile());
+    ServerListClickCheck(f.store, f.prefix, view);
+    EXPECT_TRUE(view.checkedRows().empty());
+    EXPECT_EQ(f.registryValue(), "<none>");
+    EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
+    EXPECT_EQ(view.status, "Current Server  \xB7  Battle.net");
+}
+
+TEST(ServerListClickCheck, FailedWriteStopsAtTheHighlightedRow) {
+    Fixture f;
+    FakeView view;
+    RefreshServerList(f.store, view);
+    for (auto& row : view.rows) row.checked = true;
+    view.highlighted = 1;
+    view.status = "unchanged";
+    // A registry that cannot be written: a folder where the file should be.
+    fs::create_directories(f.prefix.systemReg());
+    const std::string before = ReadFile(f.dir.serverFile());
+    try {
+        ServerListClickCheck(f.store, f.prefix, view);
+        FAIL() << "expected an error";
+    } catch (const platform::RegistryError& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'Server List'");
+    }
+    EXPECT_FALSE(view.rows[0].checked);  // rows before the highlighted one lost their marks
+    EXPECT_TRUE(view.rows[1].checked);   // the highlighted row stays as the list left it
+    EXPECT_TRUE(view.rows[2].checked);   // rows after it are untouched
+    EXPECT_EQ(f.store.record().CurrentServer.str(), "Battle.net");
+    EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
+    EXPECT_EQ(view.status, "unchanged");
+}
