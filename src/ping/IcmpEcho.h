@@ -24,7 +24,7 @@ public:
     EchoOutcome Echo(const std::string& target, const PingSettings& settings) override;
     std::string SetupError() const override;
 
-    // The kind the last probe or echo could open; false when none.
+    // Whether the last probe or echo could open a socket, and of which kind.
     bool Available() const { return available_; }
     IcmpSocketKind Kind() const { return kind_; }
 

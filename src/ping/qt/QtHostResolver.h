@@ -24,7 +24,10 @@ private:
     unsigned generation_ = 0;
 };
 
-// The window's ping component: Qt lookups and real ICMP echoes.
+// The window's ping component: Qt lookups and real ICMP echoes. Make it on the window's thread
+// and keep it as long as the window; bind OnDnsLookupDone and OnEchoReply to the window's
+// handlers; call CancelLookup when the window closes. A non-empty SetupError() is for the
+// top-level error handler, once, at start.
 std::unique_ptr<TPing> MakeWindowPing();
 
 }  // namespace tolvane
