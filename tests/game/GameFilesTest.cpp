@@ -173,6 +173,26 @@ TEST(FindFileInTree, SurvivesLinksAndNeverEntersThem) {
     fs::remove_all(outside);
 }
 
+TEST(FindFileInTree, PassesOverFoldersItCannotRead) {
+    Game g;
+    g.make({"drive_c/Locked/Starcraft.exe", "drive_c/Blind/Starcraft.exe", "drive_c/Open/Deep/Starcraft.exe"});
+    fs::permissions(g.dir.root(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(g.dir.driveC() / "Locked", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(g.dir.driveC() / "Blind", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    // Searched as a user who may read neither folder (the test itself may run as root).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        _exit(FindFileOnFixedDrives(g.prefix, "Starcraft.exe") == "C:\\Open\\Deep\\Starcraft.exe" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot take another user's rights here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystems) {
     // Drives linked straight to the kernel's file systems, as Wine's z: reaches them.
     struct Case {
