@@ -1,0 +1,108 @@
+// Which prefix the program uses, and the one it makes for itself.
+#include "platform/Prefix.h"
+#include "platform/Registry.h"
+
+#include "TempPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace fs = std::filesystem;
+using tolvane::platform::Prefix;
+using tolvane::platform::Registry;
+using tolvane::test::MakeTempDir;
+using tolvane::test::ReadFile;
+using tolvane::test::WriteFile;
+
+namespace {
+
+// Sets HOME, WINEPREFIX and XDG_DATA_HOME for one test and puts them back afterwards.
+class PrefixLocate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        home = MakeTempDir("home");
+        setenv("HOME", home.c_str(), 1);
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+            else unsetenv(kNames[i]);
+        }
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    fs::path home;
+
+private:
+    static constexpr const char* kNames[] = {"HOME", "WINEPREFIX", "XDG_DATA_HOME"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(PrefixLocate, FollowsTheRulesInOrder) {
+    struct Case {
+        const char* what;
+        const char* winePrefix;      // nullptr: unset
+        bool dotWineHasRegistry;
+        bool dotWineExists;
+        const char* xdgDataHome;     // relative to home; nullptr: unset
+        const char* expected;        // relative to home, unless absolute
+    };
+    const Case cases[] = {
+        {"WINEPREFIX wins", "/opt/games/prefix", true, true, "data", "/opt/games/prefix"},
+        {"empty WINEPREFIX counts as unset", "", true, true, nullptr, ".wine"},
+        {"~/.wine with a registry", nullptr, true, true, "data", ".wine"},
+        {"~/.wine without a registry", nullptr, false, true, "data", "data/tolvane/prefix"},
+        {"no ~/.wine, default data folder", nullptr, false, false, nullptr, ".local/share/tolvane/prefix"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home / ".wine");
+        if (c.dotWineExists) fs::create_directories(home / ".wine");
+        if (c.dotWineHasRegistry) WriteFile(home / ".wine" / "system.reg", "WINE REGISTRY Version 2\n");
+        if (c.winePrefix) setenv("WINEPREFIX", c.winePrefix, 1);
+        else unsetenv("WINEPREFIX");
+        if (c.xdgDataHome) setenv("XDG_DATA_HOME", (home / c.xdgDataHome).c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+
+        const fs::path expected = fs::path(c.expected).is_absolute() ? fs::path(c.expected) : home / c.expected;
+        EXPECT_EQ(Prefix::Locate().root(), expected) << c.what;
+    }
+    EXPECT_FALSE(fs::exists("/opt/games/prefix")) << "a named prefix is used, not made";
+}
+
+TEST_F(PrefixLocate, MakesItsOwnPrefixOnceAndKeepsIt) {
+    const Prefix made = Prefix::Locate();
+    const fs::path root = home / ".local/share/tolvane/prefix";
+    ASSERT_EQ(made.root(), root);
+    EXPECT_EQ(made.systemReg(), root / "system.reg");
+    ASSERT_TRUE(fs::is_symlink(root / "dosdevices" / "c:"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices" / "c:"), "../drive_c");
+    EXPECT_TRUE(fs::is_directory(root / "dosdevices" / "c:" / "windows"));
+    EXPECT_TRUE(ReadFile(made.systemReg()).starts_with("WINE REGISTRY Version 2\n"));
+
+    {
+        Registry registry(made.systemReg());
+        ASSERT_TRUE(registry.OpenKey("Software\\Battle.net\\Configuration", true));
+        registry.WriteString("Server List", "1.2.3.4");
+    }
+    const std::string written = ReadFile(made.systemReg());
+    EXPECT_EQ(Prefix::Locate().root(), root);
+    EXPECT_EQ(ReadFile(made.systemReg()), written) << "a second start must not reset the registry";
+}
+
+TEST_F(PrefixLocate, AnUnwritableHomeStillGivesAPrefix) {
+    WriteFile(home / ".local", "a file where the folder should be");
+    const Prefix prefix = Prefix::Locate();
+    EXPECT_EQ(prefix.root(), home / ".local/share/tolvane/prefix");
+    Registry registry(prefix.systemReg());
+    EXPECT_FALSE(registry.OpenKey("Software\\Battle.net\\Configuration", true));
+}
+
+}  // namespace
