@@ -1,0 +1,17 @@
+#pragma once
+// The window's colours.
+#include <QColor>
+
+namespace tolvane::ui {
+
+inline const QColor kGreen{0x00, 0xEC, 0x00};
+inline const QColor kNavy{0x06, 0x00, 0x42};
+inline const QColor kSlate{0x37, 0x37, 0x55};
+inline const QColor kLime{0x00, 0xFF, 0x00};
+inline const QColor kDarkGreen{0x00, 0x80, 0x00};
+inline const QColor kSilver{0xC0, 0xC0, 0xC0};
+inline const QColor kGrey{0x80, 0x80, 0x80};
+inline const QColor kWhite{0xFF, 0xFF, 0xFF};
+inline const QColor kBlack{0x00, 0x00, 0x00};
+
+}  // namespace tolvane::ui

@@ -1,0 +1,387 @@
+#include "ui/MainUnit.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "game/CurrentServer.h"
+#include "platform/Cp1252.h"
+#include "store/ServerList.h"
+#include "ui/Colors.h"
+#include "ui/WindowFont.h"
+
+namespace tolvane::ui {
+namespace {
+
+constexpr const char* kServerFileWindowsPath = "C:\\WINDOWS\\TL.dat";
+constexpr const char* kAuthorName = "Tolvane crew";
+constexpr const char* kAuthorAddress = "mailto:tolvane@example.org";
+
+QString FromCp1252(const std::string& text) { return QString::fromStdString(platform::Utf8FromCp1252(text)); }
+std::string ToCp1252(const QString& text) { return platform::Cp1252FromUtf8(text.toStdString()); }
+
+std::filesystem::path ServerFileOf(const platform::Prefix& prefix) {
+    // Without a drive C: the path stays empty and the file cannot be created, which
+    // OpenServerFile reports.
+    return prefix.resolve(kServerFileWindowsPath).value_or(std::filesystem::path());
+}
+
+void Paint(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void PaintText(QWidget* widget, const QColor& text) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, text);
+    widget->setPalette(p);
+}
+
+QLabel* MakeLabel(const QString& caption, QWidget* parent, QRect geometry, Qt::Alignment alignment) {
+    auto* label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    label->setContextMenuPolicy(Qt::PreventContextMenu);
+    return label;
+}
+
+THyperLabel* MakeButton(const QString& caption, QWidget* parent, QRect geometry,
+                        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
+    auto* button = new THyperLabel(caption, parent);
+    button->setTextFormat(Qt::PlainText);
+    button->setGeometry(geometry);
+    button->setAlignment(alignment);
+    button->SetBackground(kNavy);
+    button->SetColorLeave(kGreen);
+    button->SetColorEnter(kWhite);
+    return button;
+}
+
+QFrame* MakeLine(QWidget* parent, QRect geometry, const QColor& color) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setGeometry(geometry);
+    Paint(line, color, color);
+    return line;
+}
+
+QFrame* MakePanel(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setGeometry(18, 15, 264, 69);
+    Paint(panel, kBlack, kWhite);
+    panel->setContextMenuPolicy(Qt::PreventContextMenu);
+    panel->hide();
+    return panel;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      prefix_(std::move(prefix)),
+      store_(ServerFileOf(prefix_), kServerFileWindowsPath),
+      cues_(std::move(cues)),
+      reportError_(reportError ? std::move(reportError) : ErrorReporter([this](const std::string& text) {
+          ShowErrorBox(text, this);
+      })) {
+    setWindowTitle(QString::fromUtf8(kMainCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.ico")));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(WindowFont());
+    Paint(this, kBlack, kWhite);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    BuildControls();
+    BindHandlers();
+    ServerList->setFocus(Qt::OtherFocusReason);
+    Guard([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls() {
+    imgBackground = new QLabel(this);
+    imgBackground->setGeometry(0, 0, 300, 126);
+    imgBackground->setPixmap(QPixmap(QStringLiteral(":/assets/background.jpg")));
+    imgBackground->setMouseTracking(true);
+    imgBackground->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    const Qt::Alignment centred = Qt::AlignCenter;
+    BtnAboutOK = MakeButton(QStringLiteral("OK"), this, {220, 89, 62, 24}, centred);
+    BtnAboutOK->setWordWrap(true);
+    BtnAboutOK->hide();
+    BtnDelete = MakeButton(QStringLiteral("\u00AB Delete \u00BB"), this, {153, 33, 60, 13});
+    BtnLaunchSC = MakeButton(QStringLiteral("Play Starcraft"), this, {222, 89, 62, 24}, centred);
+    BtnLaunchSC->setWordWrap(true);
+    BtnAdd = MakeButton(QStringLiteral("\u00AB Add \u00BB"), this, {153, 16, 60, 13});
+    BtnEdit = MakeButton(QStringLiteral("\u00AB Edit \u00BB"), this, {153, 50, 60, 13});
+
+    LblStatus = MakeLabel(FromCp1252(kStartStatus), this, {18, 89, 195, 24}, centred);
+    Paint(LblStatus, kNavy, kWhite);
+
+    Shape1 = MakeLine(this, {217, 17, 1, 94}, kSilver);
+    Shape2 = MakeLine(this, {18, 84, 264, 1}, kSilver);
+    Shape3 = MakeLine(this, {270, 84, 12, 1}, kGrey);
+    Shape4 = MakeLine(this, {18, 84, 12, 1}, kGrey);
+    Shape5 = MakeLine(this, {217, 17, 1, 12}, kGrey);
+    Shape6 = MakeLine(this, {217, 100, 1, 12}, kGrey);
+
+    BtnMenu = MakeButton(QStringLiteral("- Menu -"), this, {222, 20, 60, 13});
+    BtnWeb = MakeButton(QStringLiteral("- Web -"), this, {222, 42, 60, 13});
+    btnPing = MakeButton(QStringLiteral("\u00AB Ping \u00BB"), this, {153, 67, 60, 13});
+    BtnEmail = MakeButton(QStringLiteral("- E\u00B7mail -"), this, {222, 64, 60, 13});
+
+    ServerList = new TCheckListBox(this);
+    ServerList->setGeometry(18, 15, 132, 65);
+    QPalette p = ServerList->palette();
+    p.setColor(QPalette::Base, kSlate);
+    p.setColor(QPalette::Text, kWhite);
+    ServerList->setPalette(p);
+
+    AddPanel = MakePanel(this);
+    BuildAddPanel();
+    AboutPanel = MakePanel(this);
+    BuildAboutPanel();
+
+    // Tab order: AddPanel, ServerList, AboutPanel; inside the panel IPbox, then NameBox.
+    setTabOrder(IPbox, NameBox);
+    setTabOrder(NameBox, ServerList);
+}
+
+void TMainForm::BuildAddPanel() {
+    Name = MakeLabel(QStringLiteral("Name"), AddPanel, {0, 8, 44, 21}, Qt::AlignCenter);
+    Paint(Name, kNavy, kWhite);
+    IP = MakeLabel(QStringLiteral("IP"), AddPanel, {0, 36, 44, 21}, Qt::AlignCenter);
+    Paint(IP, kNavy, kWhite);
+
+    for (THyperTextBox** box : {&NameBox, &IPbox}) {
+        *box = new THyperTextBox(AddPanel);
+        (*box)->SetMaxLength(25);
+        (*box)->SetColorEnter(kBlack);
+        (*box)->SetColorLeave(kBlack);
+        (*box)->setCursor(Qt::IBeamCursor);
+    }
+    NameBox->setGeometry(48, 8, 153, 21);
+    IPbox->setGeometry(48, 36, 153, 21);
+
+    BtnCancel = MakeButton(QStringLiteral("Cancel"), AddPanel, {210, 8, 60, 21}, Qt::AlignCenter);
+    BtnOk = MakeButton(QStringLiteral("OK"), AddPanel, {210, 36, 60, 21}, Qt::AlignCenter);
+}
+
+void TMainForm::BuildAboutPanel() {
+    Image1 = new QLabel(AboutPanel);
+    Image1->setGeometry(10, 6, 32, 32);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/assets/logo.jpg")));
+    Image1->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    Label1 = MakeLabel(QStringLiteral("Kelm Tolvane 2.0"), AboutPanel, {64, 2, 185, 17}, Qt::AlignCenter);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    PaintText(Label1, kGreen);
+    Label2 = MakeLabel(QStringLiteral("For use with Windows 9x and Starcraft"), AboutPanel, {39, 24, 232, 17},
+                       Qt::AlignCenter);
+    PaintText(Label2, kWhite);
+    Label3 = MakeLabel(QStringLiteral("Made for the league by"), AboutPanel, {63, 42, 113, 17},
+                       Qt::AlignLeft | Qt::AlignVCenter);
+    PaintText(Label3, kWhite);
+
+    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorAddress), AboutPanel);
+    LinkLabel1->setGeometry(175, 42, 73, 17);
+    LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PaintText(LinkLabel1, kLime);
+    LinkLabel1->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void TMainForm::BindHandlers() {
+    imgBackground->installEventFilter(this);
+
+    for (THyperLabel* button : {BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail, BtnLaunchSC, BtnAboutOK})
+        connect(button, &THyperLabel::MouseMove, this, [this] { Guard([this] { MouseOverButton(); }); });
+
+    const auto click = [this](THyperLabel* button, void (TMainForm::*handler)()) {
+        connect(button, &THyperLabel::Click, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+    };
+    click(BtnAdd, &TMainForm::BtnAddClick);
+    click(BtnEdit, &TMainForm::BtnEditClick);
+    click(BtnDelete, &TMainForm::BtnDeleteClick);
+    click(BtnOk, &TMainForm::BtnOkClick);
+    click(BtnCancel, &TMainForm::BtnCancelClick);
+    click(BtnLaunchSC, &TMainForm::BtnLaunchSCClick);
+    click(btnPing, &TMainForm::btnPingClick);
+    click(BtnAboutOK, &TMainForm::BtnAboutOKClick);
+
+    using Press = void (TMainForm::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+    const auto press = [this](THyperLabel* button, Press handler) {
+        connect(button, &THyperLabel::MouseDown, this,
+                [this, handler](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint at) {
+                    Guard([&] { (this->*handler)(b, m, at); });
+                });
+    };
+    press(BtnMenu, &TMainForm::BtnMenuMouseDown);
+    press(BtnWeb, &TMainForm::BtnWebMouseDown);
+    press(BtnEmail, &TMainForm::BtnEmailMouseDown);
+
+    connect(ServerList, &TCheckListBox::ClickCheck, this, [this] { Guard([this] { ServerListClickCheck(); }); });
+    connect(ServerList, &TCheckListBox::DoubleClick, this, [this] { Guard([this] { ServerListClickCheck(); }); });
+}
+
+// ---- start-up and shut-down ----
+
+void TMainForm::FormCreate() {
+    HoverSoundPlayed = false;
+    store_.OpenServerFile();
+    MatchRegistryServer(store_, prefix_);
+    RefreshServerList(store_, *this);
+}
+
+void TMainForm::FormClose() { store_.CloseServerFile(); }
+
+void TMainForm::showEvent(QShowEvent* event) {
+    if (!centred_ && !event->spontaneous()) {
+        centred_ = true;
+        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    Guard([this] { FormClose(); });
+    event->accept();
+    emit Closed();
+}
+
+// ---- hover feedback ----
+
+void TMainForm::MouseOverButton() {
+    if (HoverSoundPlayed) return;
+    HoverSoundPlayed = true;
+    PlayCue(Cue::MouseOver);
+}
+
+void TMainForm::imgBackgroundMouseMove() {
+    HoverSoundPlayed = false;
+    // Hide this window's own pop-ups (its menus); the quick-help window stays as it is.
+    for (QObject* child : children()) {
+        auto* popup = qobject_cast<QWidget*>(child);
+        if (popup && popup != helpForm_ && popup->isWindow() && popup->isVisible()) popup->hide();
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imgBackground && event->type() == QEvent::MouseMove) Guard([this] { imgBackgroundMouseMove(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- commands ----
+
+void TMainForm::BtnAddClick() { tolvane::BtnAddClick(editor_, *this); }
+void TMainForm::BtnEditClick() { tolvane::BtnEditClick(editor_, store_, *this); }
+void TMainForm::BtnDeleteClick() { tolvane::BtnDeleteClick(store_, *this); }
+void TMainForm::BtnOkClick() { tolvane::BtnOkClick(editor_, store_, *this); }
+void TMainForm::BtnCancelClick() { tolvane::BtnCancelClick(store_, *this); }
+void TMainForm::ResetServers1Click() { tolvane::ResetServers1Click(store_, *this); }
+void TMainForm::ServerListClickCheck() { tolvane::ServerListClickCheck(store_, prefix_, *this); }
+void TMainForm::BtnLaunchSCClick() {}
+void TMainForm::DeleteBnCache() {}
+void TMainForm::btnPingClick() {}
+void TMainForm::BtnMenuMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
+void TMainForm::BtnWebMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
+void TMainForm::BtnEmailMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
+void TMainForm::QuickHelp1Click() {}
+void TMainForm::About1Click() {}
+void TMainForm::Exit1Click() {}
+void TMainForm::UninstallTolvane1Click() {}
+void TMainForm::BtnAboutOKClick() {}
+
+// ---- the view the command logic sees ----
+
+void TMainForm::ClearRows() { ServerList->ClearRows(); }
+void TMainForm::AddRow(const std::string& text) { ServerList->AddRow(FromCp1252(text)); }
+int TMainForm::RowCount() const { return ServerList->count(); }
+std::string TMainForm::RowText(int row) const {
+    const QListWidgetItem* item = ServerList->item(row);
+    return item ? ToCp1252(item->text()) : std::string();
+}
+int TMainForm::HighlightedRow() const { return ServerList->HighlightedRow(); }
+bool TMainForm::IsChecked(int row) const { return ServerList->IsChecked(row); }
+void TMainForm::SetChecked(int row, bool checked) { ServerList->SetChecked(row, checked); }
+void TMainForm::SetStatus(const std::string& text) { LblStatus->setText(FromCp1252(text)); }
+std::string TMainForm::Status() const { return ToCp1252(LblStatus->text()); }
+
+void TMainForm::PlayCue(Cue cue) {
+    if (cues_) cues_->PlayCue(cue);
+}
+
+QWidget* TMainForm::ControlWidget(Control control) const {
+    switch (control) {
+        case Control::BtnLaunchSC: return BtnLaunchSC;
+        case Control::AddPanel: return AddPanel;
+        case Control::AboutPanel: return AboutPanel;
+        case Control::BtnAboutOK: return BtnAboutOK;
+        case Control::BtnPing: return btnPing;
+    }
+    return nullptr;
+}
+
+void TMainForm::SetVisible(Control control, bool visible) {
+    if (QWidget* w = ControlWidget(control)) w->setVisible(visible);
+}
+
+bool TMainForm::IsVisible(Control control) const {
+    const QWidget* w = ControlWidget(control);
+    return w && !w->isHidden();
+}
+
+std::string TMainForm::NameBoxText() const { return ToCp1252(NameBox->text()); }
+std::string TMainForm::IpBoxText() const { return ToCp1252(IPbox->text()); }
+void TMainForm::SetNameBoxText(const std::string& text) { NameBox->setText(FromCp1252(text)); }
+void TMainForm::SetIpBoxText(const std::string& text) { IPbox->setText(FromCp1252(text)); }
+
+Answer TMainForm::Ask(Question kind, const std::string& text) {
+    if (asker_) return asker_(kind, text);
+    QMessageBox box(this);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(FromCp1252(text));
+    QPushButton* yes = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* no = nullptr;
+    if (kind == Question::Confirm) {
+        box.setWindowTitle(QStringLiteral("Confirm"));
+        box.setIcon(QMessageBox::Question);
+        yes = box.addButton(QMessageBox::Yes);
+        no = box.addButton(QMessageBox::No);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+    } else {
+        box.setWindowTitle(QStringLiteral("Warning"));
+        box.setIcon(QMessageBox::Warning);
+        ok = box.addButton(QMessageBox::Ok);
+        box.setDefaultButton(ok);
+        if (kind == Question::Warning) {
+            cancel = box.addButton(QMessageBox::Cancel);
+            box.setEscapeButton(cancel);
+        }
+    }
+    box.exec();
+    QAbstractButton* answer = box.clickedButton();
+    if (answer && answer == yes) return Answer::Yes;
+    if (answer && answer == no) return Answer::No;
+    if (answer && answer == ok) return Answer::Ok;
+    if (answer && answer == cancel) return Answer::Cancel;
+    return Answer::Closed;
+}
+
+}  // namespace tolvane::ui

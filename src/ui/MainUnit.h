@@ -1,0 +1,160 @@
+#pragma once
+// The main window: the server list, the label-buttons, the status line, the server and
+// about panels, hover feedback and the sound cues. Each handler hands its widgets to the
+// program's logic through the MainView interface.
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Prefix.h"
+#include "store/MainView.h"
+#include "store/ServerStore.h"
+#include "store/TableEditing.h"
+#include "ui/CheckListBox.h"
+#include "ui/CuePlayer.h"
+#include "ui/ErrorBox.h"
+#include "ui/HyperLabel.h"
+#include "ui/HyperTextBox.h"
+#include "ui/LinkLabel.h"
+
+namespace tolvane::ui {
+
+inline constexpr int kClientWidth = 300;
+inline constexpr int kClientHeight = 126;
+inline constexpr const char* kMainCaption = " Kelm Tolvane \xC2\xB7 II";  // UTF-8
+inline constexpr const char* kStartStatus = "Current Server  \xB7  Battle.net ";  // Windows-1252
+
+class TMainForm : public QWidget, public MainView {
+    Q_OBJECT
+public:
+    // Runs FormCreate before returning. cues may be null (silent); reportError defaults to
+    // the modal error box.
+    TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError = {},
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    ServerStore& Store() { return store_; }
+    const platform::Prefix& WinePrefix() const { return prefix_; }
+    // The quick-help window; it is not one of this window's pop-ups.
+    void SetHelpForm(QWidget* helpForm) { helpForm_ = helpForm; }
+    QWidget* HelpForm() const { return helpForm_; }
+    // Stands in for the modal question box (tests answer for the user).
+    void SetAsker(std::function<Answer(Question, const std::string&)> asker) { asker_ = std::move(asker); }
+
+    // Set once the hover sound has played; cleared over the background picture.
+    bool HoverSoundPlayed = false;
+
+    // Handlers, named after their control and event.
+    void FormCreate();
+    void FormClose();
+    void MouseOverButton();
+    void imgBackgroundMouseMove();
+    void BtnAddClick();
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void BtnOkClick();
+    void BtnCancelClick();
+    void ResetServers1Click();
+    void ServerListClickCheck();
+    void BtnLaunchSCClick();
+    void DeleteBnCache();
+    void btnPingClick();
+    void BtnMenuMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
+    void BtnWebMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
+    void BtnEmailMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
+    void QuickHelp1Click();
+    void About1Click();
+    void Exit1Click();
+    void UninstallTolvane1Click();
+    void BtnAboutOKClick();
+
+    // Runs a handler body under the top-level error handler.
+    template <class Body>
+    void Guard(Body&& body) {
+        RunGuarded(reportError_, std::forward<Body>(body));
+    }
+
+    // MainView
+    void ClearRows() override;
+    void AddRow(const std::string& text) override;
+    int RowCount() const override;
+    std::string RowText(int row) const override;
+    int HighlightedRow() const override;
+    bool IsChecked(int row) const override;
+    void SetChecked(int row, bool checked) override;
+    void SetStatus(const std::string& text) override;
+    std::string Status() const override;
+    void PlayCue(Cue cue) override;
+    void SetVisible(Control control, bool visible) override;
+    bool IsVisible(Control control) const override;
+    std::string NameBoxText() const override;
+    std::string IpBoxText() const override;
+    void SetNameBoxText(const std::string& text) override;
+    void SetIpBoxText(const std::string& text) override;
+    Answer Ask(Question kind, const std::string& text) override;
+
+    // The controls, in paint order, bottom first.
+    QLabel* imgBackground;
+    THyperLabel* BtnAboutOK;
+    THyperLabel* BtnDelete;
+    THyperLabel* BtnLaunchSC;
+    THyperLabel* BtnAdd;
+    THyperLabel* BtnEdit;
+    QLabel* LblStatus;
+    QFrame* Shape1;
+    QFrame* Shape2;
+    QFrame* Shape3;
+    QFrame* Shape4;
+    QFrame* Shape5;
+    QFrame* Shape6;
+    THyperLabel* BtnMenu;
+    THyperLabel* BtnWeb;
+    THyperLabel* btnPing;
+    THyperLabel* BtnEmail;
+    TCheckListBox* ServerList;
+    QFrame* AddPanel;
+    QFrame* AboutPanel;
+    // Server panel.
+    QLabel* Name;
+    QLabel* IP;
+    THyperTextBox* NameBox;
+    THyperTextBox* IPbox;
+    THyperLabel* BtnCancel;
+    THyperLabel* BtnOk;
+    // About panel.
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    TLinkLabel* LinkLabel1;
+
+signals:
+    // The window was closed; the application ends.
+    void Closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildAddPanel();
+    void BuildAboutPanel();
+    void BindHandlers();
+    QWidget* ControlWidget(Control control) const;
+
+    platform::Prefix prefix_;
+    ServerStore store_;
+    TableEditor editor_;
+    std::unique_ptr<CuePlayer> cues_;
+    ErrorReporter reportError_;
+    std::function<Answer(Question, const std::string&)> asker_;
+    QWidget* helpForm_ = nullptr;
+    bool centred_ = false;
+};
+
+}  // namespace tolvane::ui

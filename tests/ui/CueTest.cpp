@@ -1,0 +1,87 @@
+// The sound cues: the clips the program carries, and how playing one cuts off the last.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/QtAudioOut.h"
+#include "ui/WaveClip.h"
+#include "ui/WaveCuePlayer.h"
+
+namespace tolvane::ui {
+namespace {
+
+struct ClipCase {
+    Cue cue;
+    qsizetype fileSize;
+    qsizetype sampleBytes;
+};
+
+class BuiltInClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(BuiltInClip, IsMono16BitPcmAt22050HzOfTheStatedSize) {
+    const CueImages images = BuiltInCueImages();
+    const QByteArray image = std::vector<QByteArray>{images.mouseOver, images.buttonClick, images.error}
+        [static_cast<std::size_t>(GetParam().cue)];
+    EXPECT_EQ(image.size(), GetParam().fileSize);
+    const WaveClip clip = ParseWave(image);
+    EXPECT_TRUE(clip.Playable());
+    EXPECT_EQ(clip.sampleRate, 22050);
+    EXPECT_EQ(clip.channels, 1);
+    EXPECT_EQ(clip.bitsPerSample, 16);
+    EXPECT_EQ(clip.samples.size(), GetParam().sampleBytes);
+    // Not silence.
+    EXPECT_NE(clip.samples.count('\0'), clip.samples.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cues, BuiltInClip,
+                         ::testing::Values(ClipCase{Cue::MouseOver, 2706, 594},
+                                           ClipCase{Cue::ButtonClick, 10926, 10748},
+                                           ClipCase{Cue::Error, 11878, 11690}));
+
+TEST(ParseWave, RefusesWhatIsNotPlayablePcm) {
+    const QByteArray good = BuiltInCueImages().mouseOver;
+    QByteArray compressed = good;
+    compressed[20] = 2;  // format tag 2: not PCM
+    QByteArray wrongMagic = good;
+    wrongMagic[0] = 'X';
+    for (const QByteArray& image : {QByteArray(), good.left(40), compressed, wrongMagic})
+        EXPECT_FALSE(ParseWave(image).Playable());
+}
+
+// An audio output that records what it was told.
+class RecordingOut : public AudioOut {
+public:
+    explicit RecordingOut(std::vector<std::string>* log) : log_(log) {}
+    void Start(const WaveClip& clip) override { log_->push_back("start " + std::to_string(clip.samples.size())); }
+    void Stop() override { log_->push_back("stop"); }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+TEST(WaveCuePlayer, ANewCueStopsTheOneBeforeAndACueWithNoBytesIsSilent) {
+    std::vector<std::string> log;
+    CueImages images = BuiltInCueImages();
+    images.error.clear();
+    WaveCuePlayer player(images, std::make_unique<RecordingOut>(&log));
+    player.PlayCue(Cue::ButtonClick);
+    player.PlayCue(Cue::MouseOver);
+    player.PlayCue(Cue::Error);
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "start 10748", "stop", "start 594", "stop"}));
+}
+
+TEST(QtAudioOut, PlaysAndCutsOffWithoutFailingWhateverTheDevice) {
+    // With no sound device here this stays silent; with one it plays. Either way it returns at once.
+    WaveCuePlayer player(BuiltInCueImages(), std::make_unique<QtAudioOut>());
+    EXPECT_NO_THROW({
+        player.PlayCue(Cue::ButtonClick);
+        player.PlayCue(Cue::Error);
+        player.PlayCue(Cue::MouseOver);
+    });
+}
+
+}  // namespace
+}  // namespace tolvane::ui
