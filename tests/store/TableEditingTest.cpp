@@ -1,4 +1,7 @@
 // The editing commands on a real server file in a throw-away prefix, seen through a fake window.
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -8,6 +11,7 @@
 
 #include "FakeView.h"
 #include "TempPrefix.h"
+#include "store/FileOps.h"
 #include "store/ServerList.h"
 #include "store/ServerStore.h"
 #include "store/TableEditing.h"
@@ -477,6 +481,44 @@ TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
     EXPECT_EQ(view.status, kCurrentPrefix + "Battle.net");
     EXPECT_TRUE(view.cues.empty());
     EXPECT_FALSE(std::filesystem::exists(prefix.systemReg()));
+}
+
+// An existing server file that cannot be opened: the record starts empty and nothing is written
+// over the file until the user confirms a reset.
+class UnreadableFileOps : public FileOps {
+public:
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (refuseOpen && !(flags & O_CREAT)) return -1;
+        return FileOps::Open(path, flags, mode);
+    }
+    bool refuseOpen = true;
+};
+
+TEST(TableEditingUnreadableFile, OnlyAConfirmedResetReplacesIt) {
+    for (Answer answer : {Answer::Cancel, Answer::Ok}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        test::TempPrefix prefix;
+        const std::string foreign(kRecordSize, '\x5A');
+        test::WriteFile(prefix.serverFile(), foreign);
+        UnreadableFileOps ops;
+        ServerStore store(prefix.serverFile(), "C:\\WINDOWS\\TL.dat", ops);
+        store.OpenServerFile();
+        ops.refuseOpen = false;
+        FakeView view;
+        view.answers = {answer};
+
+        ResetServers1Click(store, view);
+
+        if (answer == Answer::Ok) {
+            EXPECT_EQ(test::ReadFile(prefix.serverFile()).size(), kRecordSize);
+            EXPECT_NE(test::ReadFile(prefix.serverFile()), foreign);
+            EXPECT_EQ(view.RowCount(), 3);
+            EXPECT_EQ(view.checkedRows(), std::vector<int>{0});
+        } else {
+            EXPECT_EQ(test::ReadFile(prefix.serverFile()), foreign);
+            EXPECT_EQ(view.RowCount(), 0);
+        }
+    }
 }
 
 }  // namespace
