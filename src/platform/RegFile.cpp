@@ -24,6 +24,13 @@ std::size_t SkipSpace(std::string_view s, std::size_t pos) {
     return pos;
 }
 
+// The first character that is not white space, or '\0' for a blank line.
+char FirstChar(std::string_view line) {
+    line = WithoutCr(line);
+    const std::size_t pos = SkipSpace(line, 0);
+    return pos < line.size() ? line[pos] : '\0';
+}
+
 bool StartsWith(std::string_view s, std::size_t pos, std::string_view prefix) {
     return s.substr(pos, prefix.size()) == prefix;
 }
@@ -272,7 +279,7 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
     for (const auto& s : sections_) {
         if (s.valid && ComparePaths(s.path, key) > 0) {
             at = s.header;
-            if (at > 0 && SkipSpace(WithoutCr(lines_[at - 1]), 0) == WithoutCr(lines_[at - 1]).size()) --at;
+            if (at > 0 && FirstChar(lines_[at - 1]) == '\0') --at;  // before the blank line that leads into it
             break;
         }
     }
@@ -301,9 +308,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     const std::string line =
         (name.empty() ? std::string("@=") : "\"" + Escape(name, "\"") + "\"=") + data;
     std::size_t at = section.header + 1;
-    while (at < section.end && SkipSpace(WithoutCr(lines_[at]), 0) < WithoutCr(lines_[at]).size() &&
-           WithoutCr(lines_[at])[SkipSpace(WithoutCr(lines_[at]), 0)] == '#')
-        ++at;  // #time, #class and #link stay right below the header
+    while (at < section.end && FirstChar(lines_[at]) == '#') ++at;  // #time, #class, #link
     for (const auto& v : ValuesOf(section)) {
         if (CompareNames(v.value.name, name) > 0) {
             at = v.first;

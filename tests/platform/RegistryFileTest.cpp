@@ -91,6 +91,13 @@ TEST_F(RegistryFile, ReadsStringsAsWineWroteThem) {
     for (const auto& c : cases) EXPECT_EQ(Read(c.key, c.name), c.expected) << c.key << " / " << c.name;
 }
 
+TEST_F(RegistryFile, ReadsUnescapedBytesAsWineDoes) {
+    // Wine takes bytes past ASCII as UTF-8 and drops a byte that is not.
+    WriteFile(prefix.systemReg(), original + "\n[Software\\\\Kelm] 1797120444\n\"A\"=\"caf\xC3\xA9\"\n\"B\"=\"caf\xE9\"\n");
+    EXPECT_EQ(Read("Software\\Kelm", "A"), "caf\xE9");
+    EXPECT_EQ(Read("Software\\Kelm", "B"), "caf");
+}
+
 TEST_F(RegistryFile, RefusesOtherTypesWithData) {
     for (const char* key : {"Software\\Tolvane Fixture\\Dword", "Software\\Tolvane Fixture\\Binary",
                             "Software\\Tolvane Fixture\\Multi"}) {
