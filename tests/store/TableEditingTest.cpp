@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,7 @@ struct InsertCase {
     std::vector<Entry> added;
     std::vector<std::string> expected;
 };
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.label; }
 
 class AddOrderTest : public TableEditingTest, public ::testing::WithParamInterface<InsertCase> {};
 
@@ -195,6 +197,7 @@ struct OkInputCase {
     std::string status;
     std::vector<Cue> cues;
 };
+void PrintTo(const OkInputCase& c, std::ostream* os) { *os << c.label; }
 
 class OkValidationTest : public TableEditingTest, public ::testing::WithParamInterface<OkInputCase> {};
 
@@ -253,6 +256,7 @@ struct RefusalCase {
     int highlighted;
     std::string status;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusalTest : public TableEditingTest, public ::testing::WithParamInterface<RefusalCase> {};
 

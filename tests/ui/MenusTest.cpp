@@ -1,5 +1,6 @@
 // The popup menus as real Qt menus on the offscreen platform, and Uninstall on a real prefix.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct LinkMenuCase {
     int items;
     const char* scheme;
 };
+void PrintTo(const LinkMenuCase& c, std::ostream* os) { *os << c.label; }
 
 class LinkMenuTest : public ::testing::TestWithParam<LinkMenuCase> {};
 
@@ -233,6 +235,7 @@ struct UninstallCase {
     bool secondBox;
     bool terminate;
 };
+void PrintTo(const UninstallCase& c, std::ostream* os) { *os << c.label; }
 
 class UninstallTest : public ::testing::TestWithParam<UninstallCase> {
 protected:
