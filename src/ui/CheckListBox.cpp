@@ -3,17 +3,57 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyleOptionButton>
+#include <QPainter>
+#include <array>
 #include <QStyledItemDelegate>
 
 namespace tolvane::ui {
 namespace {
 
+constexpr int kBoxSize = 11;
+constexpr int kBoxLeft = 1;
+constexpr int kTextLeft = kBoxLeft + kBoxSize + 4;
+
+// Paints a row: a small check box at its left end, then the text, highlighted when selected.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), TCheckListBox::kRowHeight};
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + kTextLeft + 2,
+                TCheckListBox::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QRect row = option.rect;
+        const QPalette& palette = option.palette;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        const QRect box(row.left() + kBoxLeft, row.top() + (row.height() - kBoxSize) / 2, kBoxSize, kBoxSize);
+        painter->fillRect(box, Qt::white);
+        painter->setPen(QColor(0x80, 0x80, 0x80));
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
+            painter->setPen(QPen(Qt::black, 1.6));
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QPointF a(box.left() + 2.5, box.top() + 5.5), b(box.left() + 4.5, box.top() + 7.8),
+                c(box.left() + 8.5, box.top() + 2.8);
+            painter->drawPolyline(std::array<QPointF, 3>{a, b, c}.data(), 3);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        }
+        const QRect textArea = row.adjusted(kTextLeft, 0, 0, 0);
+        const QString text = index.data().toString();
+        const QRect textBox(textArea.left(), row.top(),
+                            std::min(textArea.width(), option.fontMetrics.horizontalAdvance(text) + 2), row.height());
+        if (selected) painter->fillRect(textBox, palette.color(QPalette::Highlight));
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(textArea.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(palette.color(QPalette::Text), 1, Qt::DotLine));
+            painter->drawRect(textBox.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
     }
 };
 
@@ -67,15 +107,9 @@ void TCheckListBox::SetChecked(int r, bool checked) {
 QRect TCheckListBox::CheckBoxRect(int r) const {
     const QListWidgetItem* it = item(r);
     if (!it) return {};
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = it->text();
-    const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
-    // The whole square at the row's left end counts, as high as the row.
-    return QRect(option.rect.left(), option.rect.top(), box.right() - option.rect.left() + 2, option.rect.height());
+    // The whole square at the row's left end, as high as the row.
+    const QRect row = visualItemRect(it);
+    return QRect(row.left(), row.top(), kTextLeft - 1, row.height());
 }
 
 bool TCheckListBox::OnCheckBox(const QPoint& point, int* r) const {

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -281,6 +284,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Server List\"=dword:00000007\n",
                      "Invalid data type for 'Server List'"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MainForm, AnErrorAtStartShowsTheErrorBoxThenTheWindow) {
+    std::filesystem::remove(prefix.root() / "dosdevices" / "c:");
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        answer.stop();
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(10);
+    TMainForm real(platform::Prefix(prefix.root()), nullptr);  // the real top-level error box
+    real.show();
+    EXPECT_EQ(title, QStringLiteral("Tolvane II"));
+    EXPECT_EQ(text, QStringLiteral("Cannot create file C:\\WINDOWS\\TL.dat."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_TRUE(real.isVisible());
+}
 
 TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
     Open();

@@ -1,0 +1,91 @@
+// The real main window on an X display: a screenshot taken from the display itself, saved
+// into the build folder, must look like the layout.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "TempPrefix.h"
+#include "ui/Colors.h"
+#include "ui/MainUnit.h"
+
+namespace tolvane::ui {
+namespace {
+
+bool Near(QColor a, const QColor& b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (match(image.pixelColor(x, y))) ++n;
+    return n;
+}
+
+class WindowScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TMainForm>(platform::Prefix(prefix.root()), nullptr,
+                                           [this](const std::string& text) { errors.push_back(text); });
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // Let the first paint reach the X server.
+        QTest::qWait(200);
+        shot = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(QStringLiteral(TOLVANE_E2E_OUTPUT "/main-window.png"));
+    }
+
+    test::TempPrefix prefix;
+    std::vector<std::string> errors;
+    std::unique_ptr<TMainForm> form;
+    QImage shot;
+};
+
+TEST_F(WindowScreenshot, LooksLikeTheLayout) {
+    ASSERT_TRUE(errors.empty());
+    ASSERT_EQ(shot.size(), QSize(300, 126));
+    const auto is = [](const QColor& want) { return [want](QColor c) { return Near(c, want); }; };
+    const auto white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    const auto green = [](QColor c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; };
+
+    // The frame of the background picture: coloured, not black; the field inside it: black.
+    EXPECT_EQ(CountPixels(shot, {0, 0, 300, 4}, is(kBlack)), 0);
+    EXPECT_TRUE(Near(shot.pixelColor(100, 87), kBlack));
+    EXPECT_TRUE(Near(shot.pixelColor(150, 10), kBlack) || Near(shot.pixelColor(150, 11), kBlack));
+
+    // The list: slate below its three rows, white names on it.
+    EXPECT_TRUE(Near(shot.pixelColor(140, 76), kSlate));
+    EXPECT_GT(CountPixels(shot, {40, 15, 100, 39}, white), 40);
+
+    // Each label-button: navy, with green text in it.
+    for (const QLabel* button : std::initializer_list<const QLabel*>{
+             form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing, form->BtnMenu, form->BtnWeb, form->BtnEmail,
+             form->BtnLaunchSC}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect area = button->geometry();
+        EXPECT_TRUE(Near(shot.pixelColor(area.topLeft() + QPoint(1, 0)), kNavy));
+        EXPECT_GT(CountPixels(shot, area, green), 10);
+    }
+
+    // The status line: navy with white text; the dividers.
+    EXPECT_TRUE(Near(shot.pixelColor(19, 90), kNavy));
+    EXPECT_GT(CountPixels(shot, form->LblStatus->geometry(), white), 60);
+    EXPECT_TRUE(Near(shot.pixelColor(217, 50), kSilver));
+    EXPECT_TRUE(Near(shot.pixelColor(150, 84), kSilver));
+    EXPECT_TRUE(Near(shot.pixelColor(20, 84), kGrey));
+    EXPECT_TRUE(Near(shot.pixelColor(217, 105), kGrey));
+
+    // Nothing of the hidden panels or of BtnAboutOK shows.
+    EXPECT_EQ(CountPixels(shot, {20, 56, 128, 22}, is(QColor(Qt::black))), 0);
+}
+
+}  // namespace
+}  // namespace tolvane::ui
