@@ -179,10 +179,13 @@ TEST_F(HelpFormTest, WindowIsAFixedSmallToolWithOnlyACloseButton) {
         EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
-TEST_F(HelpFormTest, IconIsItsOwn32PixelImageWhenTheResourceIsBuiltIn) {
-    if (!QFile::exists(QStringLiteral(":/help/help.ico"))) GTEST_SKIP() << "help icon resource not linked";
+TEST_F(HelpFormTest, IconIsItsOwn32PixelImage) {
     const QList<QSize> sizes = form.windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    const QImage own = form.windowIcon().pixmap(32, 32).toImage();
+    const QImage mainWindows = QIcon(QStringLiteral(":/assets/tolvane.ico")).pixmap(32, 32).toImage();
+    ASSERT_FALSE(mainWindows.isNull());
+    EXPECT_NE(own, mainWindows);
 }
 
 TEST_F(HelpFormTest, TabsOf61PixelsWrapOntoTwoRowsAboveAFullPage) {
