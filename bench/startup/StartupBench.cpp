@@ -3,10 +3,16 @@
 // size, in alternating rounds, and prints the medians and their ratio.
 //
 //   startup_bench [rounds]        the measurement (default 9 rounds)
-//   startup_bench --child empty   one start of the empty window
-//   startup_bench --child main    one start of the main window
+//   startup_bench --child empty           one start of the empty window
+//   startup_bench --child label           the empty window with one text label (shown for
+//                                         comparison: what the first text on screen costs)
+//   startup_bench --child main <prefix>   one start of the main window on that prefix
+//
+// The main window starts on one prefix for all rounds, made by a first start, so each round
+// is an ordinary start: the server file and the registry key already exist.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -46,20 +52,20 @@ private:
     bool seen_ = false;
 };
 
-int RunChild(int argc, char** argv, const std::string& mode) {
-    if (mode == "empty") {
+int RunChild(int argc, char** argv, const std::string& mode, const char* prefixRoot) {
+    if (mode == "empty" || mode == "label") {
         QApplication app(argc, argv);
         QWidget window;
         window.setFixedSize(tolvane::ui::kClientWidth, tolvane::ui::kClientHeight);
+        if (mode == "label") new QLabel(QStringLiteral("Current Server"), &window);
         FirstPaint watch;
         window.installEventFilter(&watch);
         window.show();
         return app.exec();
     }
-    tolvane::test::TempPrefix prefix;  // the program's own files, thrown away afterwards
     tolvane::ui::TolvaneApplication app(argc, argv);
     using namespace tolvane::ui;
-    TMainForm mainForm(tolvane::platform::Prefix(prefix.root()),
+    TMainForm mainForm(tolvane::platform::Prefix(prefixRoot),
                        std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>()));
     THelpForm helpForm([&mainForm] { mainForm.PlayCue(tolvane::Cue::ButtonClick); });
     mainForm.SetHelpForm(&helpForm);
@@ -69,11 +75,11 @@ int RunChild(int argc, char** argv, const std::string& mode) {
     return app.exec();
 }
 
-double TimeOneStart(const QString& self, const char* mode) {
+double TimeOneStart(const QString& self, const char* mode, const QString& prefixRoot) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = std::chrono::steady_clock::now();
-    child.start(self, {QStringLiteral("--child"), QString::fromLatin1(mode)});
+    child.start(self, {QStringLiteral("--child"), QString::fromLatin1(mode), prefixRoot});
     while (!child.canReadLine()) {
         if (!child.waitForReadyRead(30000)) {
             std::fprintf(stderr, "the %s window never painted\n", mode);
@@ -95,22 +101,26 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 3 && std::string(argv[1]) == "--child") return RunChild(argc, argv, argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argc, argv, argv[2], argv[3]);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    TimeOneStart(self, "empty");  // warm the file cache for both
-    TimeOneStart(self, "main");
-    std::vector<double> empty, main;
+    const tolvane::test::TempPrefix prefix;
+    const QString root = QString::fromStdString(prefix.root().string());
+    TimeOneStart(self, "empty", root);  // warms the file cache for both
+    TimeOneStart(self, "main", root);   // and makes the program's files
+    std::vector<double> empty, label, main;
     for (int i = 0; i < rounds; ++i) {
-        empty.push_back(TimeOneStart(self, "empty"));
-        main.push_back(TimeOneStart(self, "main"));
+        empty.push_back(TimeOneStart(self, "empty", root));
+        label.push_back(TimeOneStart(self, "label", root));
+        main.push_back(TimeOneStart(self, "main", root));
     }
-    const double e = Median(empty), m = Median(main);
+    const double e = Median(empty), l = Median(label), m = Median(main);
     std::printf("start-up to first paint, median of %d runs (platform %s)\n", rounds,
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  empty Qt window 300 x 126: %8.1f ms\n", e);
+    std::printf("  the same with one label:   %8.1f ms  (for comparison)\n", l);
     std::printf("  Tolvane main window:       %8.1f ms\n", m);
     std::printf("  ratio main / empty:        %8.2f (goal: at most 1.20)\n", m / e);
     return 0;
