@@ -251,7 +251,7 @@ void TMainForm::FormClose() { store_.CloseServerFile(); }
 void TMainForm::showEvent(QShowEvent* event) {
     if (!centred_ && !event->spontaneous()) {
         centred_ = true;
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        if (QScreen* s = screen()) setGeometry(QRect(s->availableGeometry().center() - rect().center(), size()));
     }
     QWidget::showEvent(event);
 }

@@ -1,7 +1,7 @@
-// Runs the tests on a virtual X display of their own: starts Xvfb, which reports the display
-// number it took, points Qt's xcb platform at it and stops it at the end. Listing the tests
-// needs no display.
-#include <QApplication>
+// Runs the tests inside the program's own application object, on a virtual X display of
+// their own: starts Xvfb, which reports the display number it took, points Qt's xcb platform
+// at it and stops it at the end. Listing the tests needs no display.
+#include "ui/TolvaneApplication.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result;
     {
-        QApplication app(argc, argv);
+        tolvane::ui::TolvaneApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
     kill(xvfb, SIGTERM);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -180,6 +182,7 @@ TEST_F(MainForm, WindowIsFixedMinimizableAndEveryCaptionFits) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->contextMenuPolicy(), Qt::PreventContextMenu);
+    EXPECT_EQ(form->geometry().center(), form->screen()->availableGeometry().center());
 
     const QFontMetrics metrics(form->font());
     EXPECT_LE(metrics.height(), 14);
@@ -311,6 +314,63 @@ TEST_F(MainForm, AnErrorAtStartShowsTheErrorBoxThenTheWindow) {
     EXPECT_TRUE(real.isVisible());
 }
 
+TEST_F(MainForm, ARightClickOpensNothing) {
+    Open();
+    form->SetVisible(Control::AddPanel, true);
+    for (QPoint at : {QPoint(4, 4), QPoint(100, 100), QPoint(30, 30), QPoint(260, 60)}) {
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, form->mapToGlobal(at));
+        QApplication::sendEvent(form->childAt(at) ? form->childAt(at) : form.get(), &menu);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+struct AskCase {
+    Question kind;
+    QMessageBox::StandardButton press;  // NoButton: Escape
+    const char* title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    Answer answer;
+};
+
+class MainFormAsk : public MainForm, public ::testing::WithParamInterface<AskCase> {};
+
+TEST_P(MainFormAsk, TheModalQuestionBoxAnswers) {
+    Open();
+    const AskCase& c = GetParam();
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        answer.stop();
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        if (c.press == QMessageBox::NoButton) QTest::keyClick(box, Qt::Key_Escape);
+        else box->button(c.press)->click();
+    });
+    answer.start(10);
+    EXPECT_EQ(form->Ask(c.kind, "Delete Vexmoor \xB7 now?"), c.answer);
+    EXPECT_EQ(title, QString::fromLatin1(c.title));
+    EXPECT_EQ(text, QString::fromUtf8("Delete Vexmoor \u00B7 now?"));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(buttons, c.buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MainFormAsk,
+    ::testing::Values(
+        AskCase{Question::Confirm, QMessageBox::Yes, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::Yes},
+        AskCase{Question::Confirm, QMessageBox::NoButton, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::No},
+        AskCase{Question::Warning, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok},
+        AskCase{Question::Warning, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Cancel},
+        AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok}));
+
 TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
     Open();
     bool closed = false;
@@ -407,6 +467,25 @@ TEST_F(Hover, OneCuePerVisitFromTheBackground) {
     EXPECT_EQ(form->BtnAdd->TextColor(), kGreen);
     MoveOver(form->BtnDelete);
     EXPECT_EQ(HoverCues(), 2);
+}
+
+TEST_F(Hover, EveryBoundButtonPlaysTheCueOncePerVisit) {
+    form->SetVisible(Control::BtnAboutOK, true);
+    form->SetVisible(Control::BtnLaunchSC, false);
+    int expected = 0;
+    for (THyperLabel* button : {form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing, form->BtnMenu,
+                                form->BtnWeb, form->BtnEmail, form->BtnAboutOK}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QTest::mouseMove(form->windowHandle(), QPoint(4, 4));
+        MoveOver(button);
+        MoveOver(button, {10, 1});
+        EXPECT_EQ(HoverCues(), ++expected);
+    }
+    form->SetVisible(Control::BtnAboutOK, false);
+    form->SetVisible(Control::BtnLaunchSC, true);
+    QTest::mouseMove(form->windowHandle(), QPoint(4, 4));
+    MoveOver(form->BtnLaunchSC);
+    EXPECT_EQ(HoverCues(), ++expected);
 }
 
 TEST_F(Hover, NoNewCueWithoutPassingOverTheBackground) {
