@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "TempPrefix.h"
+#include "ping/qt/QtHostResolver.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/QtAudioOut.h"
@@ -65,8 +66,10 @@ int RunChild(int argc, char** argv, const std::string& mode, const char* prefixR
     }
     tolvane::ui::TolvaneApplication app(argc, argv);
     using namespace tolvane::ui;
-    TMainForm mainForm(tolvane::platform::Prefix(prefixRoot),
-                       std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>()));
+    TMainFormServices services;
+    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>());
+    services.ping = tolvane::MakeWindowPing();
+    TMainForm mainForm(tolvane::platform::Prefix(prefixRoot), std::move(services));
     THelpForm helpForm([&mainForm] { mainForm.PlayCue(tolvane::Cue::ButtonClick); });
     mainForm.SetHelpForm(&helpForm);
     FirstPaint watch;

@@ -18,6 +18,8 @@ public:
     void SetColorLeave(const QColor& color);
     void SetBackground(const QColor& color);
     QColor TextColor() const;
+    // Back to the ColorLeave colour while the pointer stays on the label.
+    void ShowColorLeave() { SetTextColor(colorLeave_); }
 
 signals:
     // A left-button press and release on the label.

@@ -9,9 +9,12 @@
 #include <QShowEvent>
 
 #include "game/CurrentServer.h"
+#include "game/GameFiles.h"
+#include "ping/PingHandlers.h"
 #include "platform/Cp1252.h"
 #include "store/ServerList.h"
 #include "ui/Colors.h"
+#include "ui/HelpUnit.h"
 #include "ui/WindowFont.h"
 
 namespace tolvane::ui {
@@ -87,14 +90,20 @@ QFrame* MakePanel(QWidget* parent) {
 
 TMainForm::TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError,
                      QWidget* parent)
+    : TMainForm(std::move(prefix), TMainFormServices{std::move(cues), std::move(reportError), nullptr, nullptr, nullptr},
+                parent) {}
+
+TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       prefix_(std::move(prefix)),
       store_(ServerFileOf(prefix_), kServerFileWindowsPath),
-      cues_(std::move(cues)),
-      reportError_(reportError ? std::move(reportError) : ErrorReporter([this](const std::string& text) {
-          ShowErrorBox(text, this);
-      })) {
+      cues_(std::move(services.cues)),
+      reportError_(services.reportError ? std::move(services.reportError)
+                                        : ErrorReporter([this](const std::string& text) { ShowErrorBox(text, this); })),
+      ping_(std::move(services.ping)),
+      starter_(services.starter ? std::move(services.starter) : std::make_unique<platform::ProcessStarter>()),
+      links_(services.links ? std::move(services.links) : std::make_unique<DesktopLinkOpener>()) {
     setWindowTitle(QString::fromUtf8(kMainCaption));
     setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.ico")));
     setFixedSize(kClientWidth, kClientHeight);
@@ -102,9 +111,11 @@ TMainForm::TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, E
     Paint(this, kBlack, kWhite);
     setContextMenuPolicy(Qt::PreventContextMenu);
     BuildControls();
+    BuildMenus();
     BindHandlers();
     ServerList->setFocus(Qt::OtherFocusReason);
     Guard([this] { FormCreate(); });
+    if (ping_ && !ping_->SetupError().empty()) Guard([this] { throw PingError(ping_->SetupError()); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -204,7 +215,27 @@ void TMainForm::BuildAboutPanel() {
     LinkLabel1->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
+void TMainForm::BuildMenus() {
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guard([this, handler] { (this->*handler)(); }); };
+    };
+    MenuCommands commands;
+    commands.QuickHelp1Click = guarded(&TMainForm::QuickHelp1Click);
+    commands.DeleteBnCache = guarded(&TMainForm::DeleteBnCache);
+    commands.ResetServers1Click = guarded(&TMainForm::ResetServers1Click);
+    commands.UninstallTolvane1Click = guarded(&TMainForm::UninstallTolvane1Click);
+    commands.About1Click = guarded(&TMainForm::About1Click);
+    commands.Exit1Click = guarded(&TMainForm::Exit1Click);
+    PopupMenu = BuildPopupMenu(commands, this);
+    PopupWeb = BuildPopupWeb(*links_, this);
+    PopupEmail = BuildPopupEmail(*links_, this);
+}
+
 void TMainForm::BindHandlers() {
+    if (ping_) {
+        ping_->OnDnsLookupDone = [this](std::uint16_t error) { Guard([this, error] { PingDnsLookupDone(error); }); };
+        ping_->OnEchoReply = [this](std::int32_t error) { Guard([this, error] { PingEchoReply(error); }); };
+    }
     imgBackground->installEventFilter(this);
 
     for (THyperLabel* button : {BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail, BtnLaunchSC, BtnAboutOK})
@@ -258,6 +289,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     Guard([this] { FormClose(); });
+    // A lookup still running must not report into a window that is going away.
+    if (ping_) ping_->CancelLookup();
     event->accept();
     emit Closed();
 }
@@ -293,17 +326,64 @@ void TMainForm::BtnOkClick() { tolvane::BtnOkClick(editor_, store_, *this); }
 void TMainForm::BtnCancelClick() { tolvane::BtnCancelClick(store_, *this); }
 void TMainForm::ResetServers1Click() { tolvane::ResetServers1Click(store_, *this); }
 void TMainForm::ServerListClickCheck() { tolvane::ServerListClickCheck(store_, prefix_, *this); }
-void TMainForm::BtnLaunchSCClick() {}
-void TMainForm::DeleteBnCache() {}
-void TMainForm::btnPingClick() {}
-void TMainForm::BtnMenuMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
-void TMainForm::BtnWebMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
-void TMainForm::BtnEmailMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
-void TMainForm::QuickHelp1Click() {}
-void TMainForm::About1Click() {}
-void TMainForm::Exit1Click() {}
-void TMainForm::UninstallTolvane1Click() {}
-void TMainForm::BtnAboutOKClick() {}
+void TMainForm::BtnLaunchSCClick() { tolvane::BtnLaunchSCClick(store_, prefix_, *this, *starter_); }
+void TMainForm::DeleteBnCache() { tolvane::DeleteBnCache(store_, prefix_, *this); }
+
+void TMainForm::btnPingClick() {
+    if (ping_) tolvane::btnPingClick(store_.record(), *this, *ping_);
+}
+void TMainForm::PingDnsLookupDone(std::uint16_t error) {
+    if (ping_) tolvane::PingDnsLookupDone(*this, *ping_, error);
+}
+void TMainForm::PingEchoReply(std::int32_t error) {
+    if (ping_) tolvane::PingEchoReply(*this, *ping_, error);
+}
+
+void TMainForm::OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point) {
+    MenuButtonMouseDown(*button, pressed, point, *menu,
+                        {[this] { PlayCue(Cue::ButtonClick); }, [button] { button->ShowColorLeave(); }});
+}
+void TMainForm::BtnMenuMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
+    OpenMenu(BtnMenu, PopupMenu, button, point);
+}
+void TMainForm::BtnWebMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
+    OpenMenu(BtnWeb, PopupWeb, button, point);
+}
+void TMainForm::BtnEmailMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
+    OpenMenu(BtnEmail, PopupEmail, button, point);
+}
+
+void TMainForm::QuickHelp1Click() {
+    if (auto* help = qobject_cast<THelpForm*>(helpForm_)) {
+        help->ShowQuickHelp();
+    } else if (helpForm_) {
+        helpForm_->show();
+        helpForm_->raise();
+        helpForm_->activateWindow();
+    }
+}
+
+void TMainForm::About1Click() {
+    SetVisible(Control::AboutPanel, true);
+    SetVisible(Control::BtnLaunchSC, false);
+    SetVisible(Control::BtnAboutOK, true);
+}
+
+void TMainForm::BtnAboutOKClick() {
+    PlayCue(Cue::ButtonClick);
+    SetVisible(Control::AboutPanel, false);
+    SetVisible(Control::BtnAboutOK, false);
+    SetVisible(Control::BtnLaunchSC, true);
+}
+
+void TMainForm::Exit1Click() {
+    store_.CloseServerFile();
+    emit Terminated();
+}
+
+void TMainForm::UninstallTolvane1Click() {
+    if (ui::UninstallTolvane1Click(store_, *this, prefix_)) emit Terminated();
+}
 
 // ---- the view the command logic sees ----
 

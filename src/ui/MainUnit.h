@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "ping/TPing.h"
 #include "platform/Prefix.h"
+#include "platform/ProgramStarter.h"
 #include "store/MainView.h"
 #include "store/ServerStore.h"
 #include "store/TableEditing.h"
@@ -19,6 +21,9 @@
 #include "ui/HyperLabel.h"
 #include "ui/HyperTextBox.h"
 #include "ui/LinkLabel.h"
+#include "ui/Menus.h"
+
+class QMenu;
 
 namespace tolvane::ui {
 
@@ -27,11 +32,22 @@ inline constexpr int kClientHeight = 126;
 inline constexpr const char* kMainCaption = " Kelm Tolvane \xC2\xB7 II";  // UTF-8
 inline constexpr const char* kStartStatus = "Current Server  \xB7  Battle.net ";  // Windows-1252
 
+// What the window works with besides its prefix. Each may be left empty: no cues play, errors
+// go to the modal error box, no ping runs, programs start as detached processes, links open
+// with the desktop's handler.
+struct TMainFormServices {
+    std::unique_ptr<CuePlayer> cues;
+    ErrorReporter reportError;
+    std::unique_ptr<TPing> ping;
+    std::unique_ptr<platform::ProgramStarter> starter;
+    std::unique_ptr<LinkOpener> links;
+};
+
 class TMainForm : public QWidget, public MainView {
     Q_OBJECT
 public:
-    // Runs FormCreate before returning. cues may be null (silent); reportError defaults to
-    // the modal error box.
+    // Runs FormCreate before returning.
+    TMainForm(platform::Prefix prefix, TMainFormServices services, QWidget* parent = nullptr);
     TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError = {},
               QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -62,6 +78,8 @@ public:
     void BtnLaunchSCClick();
     void DeleteBnCache();
     void btnPingClick();
+    void PingDnsLookupDone(std::uint16_t error);
+    void PingEchoReply(std::int32_t error);
     void BtnMenuMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
     void BtnWebMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
     void BtnEmailMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
@@ -130,10 +148,16 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     TLinkLabel* LinkLabel1;
+    // The popup menus.
+    QMenu* PopupMenu;
+    QMenu* PopupWeb;
+    QMenu* PopupEmail;
 
 signals:
     // The window was closed; the application ends.
     void Closed();
+    // Exit or a completed Uninstall: the application ends without FormClose.
+    void Terminated();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,6 +169,8 @@ private:
     void BuildAddPanel();
     void BuildAboutPanel();
     void BindHandlers();
+    void BuildMenus();
+    void OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point);
     QWidget* ControlWidget(Control control) const;
 
     platform::Prefix prefix_;
@@ -152,6 +178,9 @@ private:
     TableEditor editor_;
     std::unique_ptr<CuePlayer> cues_;
     ErrorReporter reportError_;
+    std::unique_ptr<TPing> ping_;
+    std::unique_ptr<platform::ProgramStarter> starter_;
+    std::unique_ptr<LinkOpener> links_;
     std::function<Answer(Question, const std::string&)> asker_;
     QWidget* helpForm_ = nullptr;
     bool centred_ = false;

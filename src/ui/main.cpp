@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "ping/qt/QtHostResolver.h"
 #include "platform/Prefix.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
@@ -20,8 +21,12 @@ int main(int argc, char** argv) {
                [&] { prefix.emplace(tolvane::platform::Prefix::Locate()); });
     if (!prefix) return 1;
 
-    TMainForm mainForm(*prefix, std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>()));
+    TMainFormServices services;
+    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>());
+    services.ping = tolvane::MakeWindowPing();
+    TMainForm mainForm(*prefix, std::move(services));
     QObject::connect(&mainForm, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&mainForm, &TMainForm::Terminated, &app, &QApplication::quit, Qt::QueuedConnection);
 
     THelpForm helpForm([&mainForm] { mainForm.PlayCue(tolvane::Cue::ButtonClick); });
     mainForm.SetHelpForm(&helpForm);

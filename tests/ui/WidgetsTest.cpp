@@ -53,9 +53,9 @@ TEST(LinkLabel, OpensItsAddressOnALeftPressOnly) {
     TLinkLabel link(QStringLiteral("someone"), QStringLiteral("mailto:someone@example.org"));
     QStringList opened;
     link.SetOpener([&](const QString& address) { opened << address; });
-    QTest::mousePress(&link, Qt::RightButton);
+    QTest::mouseClick(&link, Qt::RightButton);
     EXPECT_TRUE(opened.isEmpty());
-    QTest::mousePress(&link, Qt::LeftButton);
+    QTest::mouseClick(&link, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:someone@example.org")});
 }
 

@@ -1,0 +1,158 @@
+// The main window's commands reached through its real controls: the about mode, the menu
+// buttons, Exit, Play Starcraft and Ping (with stand-ins for the game's start and the echo).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingCuePlayer.h"
+#include "TempPrefix.h"
+#include "ui/Colors.h"
+#include "ui/MainUnit.h"
+
+namespace tolvane::ui {
+namespace {
+
+class RecordingStarter : public platform::ProgramStarter {
+public:
+    explicit RecordingStarter(std::vector<platform::StartCommand>* started) : started_(started) {}
+    bool Start(const platform::StartCommand& command) override {
+        started_->push_back(command);
+        return true;
+    }
+
+private:
+    std::vector<platform::StartCommand>* started_;
+};
+
+class NoResolver : public HostResolver {
+public:
+    int Start(const std::string&, Done) override { return 0; }
+    void Cancel() override {}
+};
+
+class RecordingEcho : public EchoSender {
+public:
+    RecordingEcho(std::vector<std::string>* targets, std::string setupError)
+        : targets_(targets), setupError_(std::move(setupError)) {}
+    EchoOutcome Echo(const std::string& target, const PingSettings&) override {
+        targets_->push_back(target);
+        return {1, 42};
+    }
+    std::string SetupError() const override { return setupError_; }
+
+private:
+    std::vector<std::string>* targets_;
+    std::string setupError_;
+};
+
+class MainFormCommands : public ::testing::Test {
+protected:
+    void Open(std::string pingSetupError = {}) {
+        TMainFormServices services;
+        services.cues = std::make_unique<test::RecordingCuePlayer>(&cues);
+        services.reportError = [this](const std::string& text) { errors.push_back(text); };
+        services.starter = std::make_unique<RecordingStarter>(&started);
+        services.ping = std::make_unique<TPing>(std::make_unique<NoResolver>(),
+                                                std::make_unique<RecordingEcho>(&echoed, std::move(pingSetupError)));
+        form = std::make_unique<TMainForm>(platform::Prefix(prefix.root()), std::move(services));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+
+    test::TempPrefix prefix;
+    std::vector<Cue> cues;
+    std::vector<std::string> errors;
+    std::vector<platform::StartCommand> started;
+    std::vector<std::string> echoed;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormCommands, AboutModeAndBackWithItsOkButton) {
+    Open();
+    form->About1Click();
+    EXPECT_TRUE(form->AboutPanel->isVisible());
+    EXPECT_TRUE(form->BtnAboutOK->isVisible());
+    EXPECT_FALSE(form->BtnLaunchSC->isVisible());
+    EXPECT_TRUE(cues.empty());
+    Click(form->BtnAboutOK);
+    EXPECT_FALSE(form->AboutPanel->isVisible());
+    EXPECT_FALSE(form->BtnAboutOK->isVisible());
+    EXPECT_TRUE(form->BtnLaunchSC->isVisible());
+    EXPECT_EQ(cues, std::vector<Cue>{Cue::ButtonClick});
+}
+
+TEST_F(MainFormCommands, MenuButtonsClickAndTurnGreenButOnlyALeftPressOpensTheMenu) {
+    Open();
+    for (THyperLabel* button : {form->BtnMenu, form->BtnWeb, form->BtnEmail}) {
+        for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseClick(button, other, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(button->TextColor(), kGreen);
+    }
+    EXPECT_EQ(cues, std::vector<Cue>(6, Cue::ButtonClick));
+
+    QWidget* opened = nullptr;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            close.stop();
+            opened = popup;
+            popup->close();
+        }
+    });
+    close.start(10);
+    QTest::mousePress(form->BtnWeb, Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
+    EXPECT_EQ(opened, form->PopupWeb);
+    QTest::mouseRelease(form->BtnWeb, Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
+}
+
+TEST_F(MainFormCommands, ExitClosesTheServerFileAndEndsTheProgram) {
+    Open();
+    bool terminated = false, closed = false;
+    QObject::connect(form.get(), &TMainForm::Terminated, [&] { terminated = true; });
+    QObject::connect(form.get(), &TMainForm::Closed, [&] { closed = true; });
+    form->Exit1Click();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(form->Store().state(), ServerStore::State::Closed);
+    EXPECT_TRUE(cues.empty());
+}
+
+TEST_F(MainFormCommands, PlayStarcraftStartsTheGameFoundOnDriveC) {
+    test::WriteFile(prefix.driveC() / "Program Files" / "Starcraft" / "starcraft.exe", "MZ game");
+    Open();
+    Click(form->BtnLaunchSC);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(cues.front(), Cue::ButtonClick);
+}
+
+TEST_F(MainFormCommands, PingRatesTheHighlightedServerOrAsksForOne) {
+    Open();
+    Click(form->btnPing);
+    EXPECT_EQ(form->Status(), "Select a server first");
+    EXPECT_TRUE(echoed.empty());
+
+    form->ServerList->SetHighlightedRow(1);
+    Click(form->btnPing);
+    EXPECT_EQ(echoed, std::vector<std::string>{"192.0.2.45"});
+    EXPECT_TRUE(form->btnPing->isVisible());
+    EXPECT_NE(form->Status().find("42"), std::string::npos) << form->Status();
+}
+
+TEST_F(MainFormCommands, ASystemWithoutPingIsReportedOnceAtStart) {
+    Open("Unable to get ping handle");
+    EXPECT_EQ(errors, std::vector<std::string>{"Unable to get ping handle."});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->RowCount(), 3);
+}
+
+}  // namespace
+}  // namespace tolvane::ui
