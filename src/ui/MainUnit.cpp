@@ -204,7 +204,7 @@ void TMainForm::BuildAboutPanel() {
     Label2 = MakeLabel(QStringLiteral("For use with Windows 9x and Starcraft"), AboutPanel, {39, 24, 232, 17},
                        Qt::AlignCenter);
     PaintText(Label2, kWhite);
-    Label3 = MakeLabel(QStringLiteral("Made for the league by"), AboutPanel, {63, 42, 113, 17},
+    Label3 = MakeLabel(QStringLiteral("Written for Kelm by"), AboutPanel, {63, 42, 113, 17},
                        Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(Label3, kWhite);
 

@@ -32,15 +32,19 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
 
 class WindowScreenshot : public ::testing::Test {
 protected:
+    QImage Grab(const char* name) {
+        QTest::qWait(100);
+        QImage image = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        image.save(QStringLiteral(TOLVANE_E2E_OUTPUT "/") + QLatin1String(name));
+        return image;
+    }
+
     void SetUp() override {
         form = std::make_unique<TMainForm>(platform::Prefix(prefix.root()), nullptr,
                                            [this](const std::string& text) { errors.push_back(text); });
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        // Let the first paint reach the X server.
-        QTest::qWait(200);
-        shot = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        shot.save(QStringLiteral(TOLVANE_E2E_OUTPUT "/main-window.png"));
+        shot = Grab("main-window.png");
     }
 
     test::TempPrefix prefix;
@@ -85,6 +89,30 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
 
     // Nothing of the hidden panels or of BtnAboutOK shows.
     EXPECT_EQ(CountPixels(shot, {20, 56, 128, 22}, is(QColor(Qt::black))), 0);
+}
+
+TEST_F(WindowScreenshot, ServerPanelAndAboutPanelShowInPlace) {
+    const auto white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    const auto green = [](QColor c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; };
+
+    form->SetVisible(Control::BtnLaunchSC, false);
+    form->SetVisible(Control::AddPanel, true);
+    form->SetNameBoxText("Kelmfest -GX-");
+    const QImage panel = Grab("server-panel.png");
+    // The labels Name and IP, the two entry boxes, and Cancel and OK cut off at the panel's edge.
+    EXPECT_TRUE(Near(panel.pixelColor(19, 24), kNavy));
+    EXPECT_GT(CountPixels(panel, {70, 26, 140, 15}, white), 300);
+    EXPECT_GT(CountPixels(panel, {228, 23, 54, 21}, green), 10);
+    EXPECT_TRUE(Near(panel.pixelColor(280, 30), kNavy));
+    EXPECT_FALSE(Near(panel.pixelColor(284, 30), kNavy));  // past the panel's edge
+    EXPECT_TRUE(Near(panel.pixelColor(20, 111), kNavy));   // the status line stays
+
+    form->SetVisible(Control::AddPanel, false);
+    form->About1Click();
+    const QImage about = Grab("about-panel.png");
+    EXPECT_GT(CountPixels(about, {82, 17, 185, 17}, green), 20);   // Label1
+    EXPECT_GT(CountPixels(about, {57, 39, 232, 17}, white), 40);   // Label2
+    EXPECT_GT(CountPixels(about, form->BtnAboutOK->geometry(), green), 5);
 }
 
 }  // namespace
