@@ -11,7 +11,10 @@
 
 namespace {
 
-TEST(RunCommand, WithoutADisplaySavesAScreenshotOfTheWindow) {
+// What DISPLAY holds: unset, or a display nobody serves.
+class RunCommand : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RunCommand, WithoutADisplaySavesAScreenshotOfTheWindow) {
     const std::filesystem::path build = TOLVANE_BUILD_DIR;
     const std::filesystem::path shot = build / "tolvane-screenshot.png";
     std::filesystem::remove(shot);
@@ -21,6 +24,7 @@ TEST(RunCommand, WithoutADisplaySavesAScreenshotOfTheWindow) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WINEPREFIX", "XDG_DATA_HOME", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+    if (GetParam()) env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(GetParam()));
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -36,5 +40,8 @@ TEST(RunCommand, WithoutADisplaySavesAScreenshotOfTheWindow) {
     EXPECT_TRUE(std::filesystem::exists(home / ".local/share/tolvane/prefix/drive_c/windows/TL.dat"));
     std::filesystem::remove_all(home);
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, RunCommand, ::testing::Values(nullptr, ":4071"),
+                         [](const auto& info) { return std::string(info.param ? "Unreachable" : "Unset"); });
 
 }  // namespace
