@@ -13,18 +13,6 @@ using namespace tolvane::test;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 class CurrentServerWine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,13 +49,13 @@ TEST_F(CurrentServerWine, ValueWrittenByWineMakesItsServerCurrent) {
 
 TEST_F(CurrentServerWine, ChosenServerIsWhatWineReads) {
     StartUp();
-    const auto before = Lines(ReadFile(wine.systemReg()));
+    const auto before = SplitLines(ReadFile(wine.systemReg()));
     view.highlighted = 1;
     ServerListClickCheck(store, prefix, view);
 
     EXPECT_EQ(WineRegQuery(wine.root(), kBattleNetKey, kServerListValue), "192.0.2.45");
     // Start-up created the key; the choice changed its one value line and nothing else.
-    auto after = Lines(ReadFile(wine.systemReg()));
+    auto after = SplitLines(ReadFile(wine.systemReg()));
     ASSERT_EQ(after.size(), before.size() + 1);
     std::vector<std::string> added;
     std::vector<std::string> rest;

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using tolvane::platform::Registry;
 using tolvane::platform::RegistryError;
 using tolvane::test::ReadFile;
+using tolvane::test::SplitLines;
 using tolvane::test::TempPrefix;
 using tolvane::test::WriteFile;
 
@@ -24,25 +25,13 @@ constexpr const char* kServerList = "Server List";
 // What Wine wrote for the Battle.net value, as Windows-1252: "Kelmfest·é 10.0.0.1;cafébabe".
 const std::string kWineWrittenAddress = "Kelmfest\xB7\xE9 10.0.0.1;caf\xE9" "babe";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The one stretch where two files differ: what was taken out and what was put in.
 struct Change {
     std::vector<std::string> removed, added;
 };
 
 Change Difference(const std::string& before, const std::string& after) {
-    const auto a = Lines(before), b = Lines(after);
+    const auto a = SplitLines(before), b = SplitLines(after);
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
     std::size_t tail = 0;
@@ -206,7 +195,7 @@ TEST_F(RegistryFile, CreatesAMissingFileThatWineAccepts) {
     EXPECT_FALSE(fs::exists(prefix.systemReg()));
 
     Write(kBattleNet, kServerList, "1.2.3.4");
-    const auto lines = Lines(ReadFile(prefix.systemReg()));
+    const auto lines = SplitLines(ReadFile(prefix.systemReg()));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "WINE REGISTRY Version 2");
     EXPECT_EQ(lines[3], "#arch=win64");  // without it Wine takes the prefix for a 32-bit one

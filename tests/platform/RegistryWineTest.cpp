@@ -28,18 +28,6 @@ constexpr const char* kServerList = "Server List";
 // "Kelm·fest é 1.2.3.4;gx.example" in Windows-1252
 const std::string kAddress = "Kelm\xB7" "fest \xE9 1.2.3.4;gx.example";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 class RegistryWine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +47,7 @@ TEST_F(RegistryWine, WineReadsTheValueWrittenIntoAWinebootPrefix) {
     Write(prefix.systemReg(), kAddress);
 
     // Only the new key's section came in; every line Wine wrote is still there, in order.
-    auto lines = Lines(ReadFile(prefix.systemReg()));
+    auto lines = SplitLines(ReadFile(prefix.systemReg()));
     const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.starts_with("[Software\\\\Battle.net\\\\Configuration] ");
     });
@@ -69,7 +57,7 @@ TEST_F(RegistryWine, WineReadsTheValueWrittenIntoAWinebootPrefix) {
     EXPECT_EQ(header[2], "\"Server List\"=\"Kelm\\x00b7fest \\xe9 1.2.3.4;gx.example\"");
     EXPECT_EQ(header[3], "");
     lines.erase(header, header + 4);
-    EXPECT_TRUE(lines == Lines(before)) << "lines of the wineboot file changed";
+    EXPECT_TRUE(lines == SplitLines(before)) << "lines of the wineboot file changed";
 
     EXPECT_EQ(WineRegQuery(prefix.root(), kBattleNet, kServerList), Utf8FromCp1252(kAddress));
 }

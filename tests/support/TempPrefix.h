@@ -3,6 +3,7 @@
 // and no registry file until a test writes one. Removed when the object goes.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tolvane::test {
 
@@ -30,5 +31,8 @@ std::filesystem::path MakeTempDir(const std::string& tag);
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace tolvane::test
