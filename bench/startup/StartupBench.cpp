@@ -1,91 +1,67 @@
-// Measures the time from starting a process to the first paint of its window, for Tolvane's
-// main window (started as the program starts it) and for an empty Qt window of the same
-// size, in alternating rounds, and prints the medians and their ratio.
+// Measures the time from starting a process to the first paint of its window, for Tolvane
+// (started through the program's own start-up) and for an empty Qt window of the same size
+// (a plain Qt Widgets program, startup_empty_window), in alternating rounds, and prints the
+// medians and their ratio.
 //
-//   startup_bench [rounds]        the measurement (default 9 rounds)
-//   startup_bench --child empty           one start of the empty window
-//   startup_bench --child label           the empty window with one text label (shown for
-//                                         comparison: what the first text on screen costs)
-//   startup_bench --child main <prefix>   one start of the main window on that prefix
+//   startup_bench [rounds]    the measurement (default 9 rounds)
+//   startup_bench --child     one start of Tolvane on $WINEPREFIX, reporting its first paint
 //
-// The main window starts on one prefix for all rounds, made by a first start, so each round
-// is an ordinary start: the server file and the registry key already exist.
-#include <QApplication>
+// Tolvane starts on one prefix for all rounds, set up as a player's would be: the system.reg
+// of a prefix made by Wine's wineboot (about 1.7 MB; the trimmed copy among the test data
+// when Wine is not installed), holding the game's server value, and a server file made by a
+// first start. So each round is an ordinary start.
 #include <QCoreApplication>
-#include <QLabel>
 #include <QProcess>
-#include <QTimer>
+#include <QProcessEnvironment>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FirstPaint.h"
 #include "TempPrefix.h"
-#include "ping/qt/QtHostResolver.h"
-#include "ui/HelpUnit.h"
-#include "ui/MainUnit.h"
-#include "ui/QtAudioOut.h"
+#include "Wine.h"
+#include "platform/Registry.h"
+#include "ui/ProgramStart.h"
 #include "ui/TolvaneApplication.h"
-#include "ui/WaveCuePlayer.h"
 
 namespace {
 
-// Reports the first paint of the watched window once it has been painted.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
+namespace fs = std::filesystem;
 
-private:
-    bool seen_ = false;
-};
-
-int RunChild(int argc, char** argv, const std::string& mode, const char* prefixRoot) {
-    if (mode == "empty" || mode == "label") {
-        QApplication app(argc, argv);
-        QWidget window;
-        window.setFixedSize(tolvane::ui::kClientWidth, tolvane::ui::kClientHeight);
-        if (mode == "label") new QLabel(QStringLiteral("Current Server"), &window);
-        FirstPaint watch;
-        window.installEventFilter(&watch);
-        window.show();
-        return app.exec();
-    }
+int RunChild(int argc, char** argv) {
     tolvane::ui::TolvaneApplication app(argc, argv);
-    using namespace tolvane::ui;
-    TMainFormServices services;
-    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>());
-    services.ping = tolvane::MakeWindowPing();
-    TMainForm mainForm(tolvane::platform::Prefix(prefixRoot), std::move(services));
-    THelpForm helpForm([&mainForm] { mainForm.PlayCue(tolvane::Cue::ButtonClick); });
-    mainForm.SetHelpForm(&helpForm);
     FirstPaint watch;
-    mainForm.installEventFilter(&watch);
-    mainForm.show();
-    return app.exec();
+    return tolvane::ui::RunProgram(app, [&watch](QWidget& mainWindow) { mainWindow.installEventFilter(&watch); });
 }
 
-double TimeOneStart(const QString& self, const char* mode, const QString& prefixRoot) {
+// The registry a player's prefix has, with the game's value set.
+fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
+    const fs::path source = tolvane::test::WineAvailable() ? tolvane::test::WinebootPrefix() / "system.reg"
+                                                           : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
+    fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
+    tolvane::platform::Registry registry(prefix.systemReg());
+    if (!registry.OpenKey("Software\\Battle.net\\Configuration", true)) {
+        std::fprintf(stderr, "cannot open the game's key in %s\n", prefix.systemReg().c_str());
+        std::exit(1);
+    }
+    registry.WriteString("Server List", "europe.battle.net");
+    return source;
+}
+
+double TimeOneStart(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessEnvironment(env);
     const auto start = std::chrono::steady_clock::now();
-    child.start(self, {QStringLiteral("--child"), QString::fromLatin1(mode), prefixRoot});
+    child.start(program, args);
     while (!child.canReadLine()) {
         if (!child.waitForReadyRead(30000)) {
-            std::fprintf(stderr, "the %s window never painted\n", mode);
+            std::fprintf(stderr, "%s %s never painted\n", qPrintable(program), qPrintable(args.join(' ')));
             std::exit(1);
         }
     }
@@ -104,24 +80,31 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argc, argv, argv[2], argv[3]);
+    if (argc == 2 && std::string(argv[1]) == "--child") return RunChild(argc, argv);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
+    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
+
     const tolvane::test::TempPrefix prefix;
-    const QString root = QString::fromStdString(prefix.root().string());
-    TimeOneStart(self, "empty", root);  // warms the file cache for both
-    TimeOneStart(self, "main", root);   // and makes the program's files
-    std::vector<double> empty, label, main;
+    const fs::path registrySource = InstallRegistry(prefix);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(prefix.root().string()));
+
+    TimeOneStart(empty, {}, env);              // warms the file cache for both
+    TimeOneStart(self, {"--child"}, env);     // and makes the program's server file
+    std::vector<double> plain, label, main;
     for (int i = 0; i < rounds; ++i) {
-        empty.push_back(TimeOneStart(self, "empty", root));
-        label.push_back(TimeOneStart(self, "label", root));
-        main.push_back(TimeOneStart(self, "main", root));
+        plain.push_back(TimeOneStart(empty, {}, env));
+        label.push_back(TimeOneStart(empty, {"label"}, env));
+        main.push_back(TimeOneStart(self, {"--child"}, env));
     }
-    const double e = Median(empty), l = Median(label), m = Median(main);
+    const double e = Median(plain), l = Median(label), m = Median(main);
     std::printf("start-up to first paint, median of %d runs (platform %s)\n", rounds,
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("  registry: %s (%ju bytes)\n", registrySource.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(prefix.systemReg())));
     std::printf("  empty Qt window 300 x 126: %8.1f ms\n", e);
     std::printf("  the same with one label:   %8.1f ms  (for comparison)\n", l);
     std::printf("  Tolvane main window:       %8.1f ms\n", m);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tolvane::platform::reg {
 
@@ -47,18 +48,100 @@ KeyPath SplitPath(std::u16string_view path) {
     return parts;
 }
 
-int ComparePaths(const KeyPath& a, const KeyPath& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (const int c = CompareNames(a[i], b[i])) return c;
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+// Key paths as one text, their names joined by single backslashes; a name never holds one.
+// Names that match without regard to case have the same length, so paths of different
+// lengths never match.
+std::u16string Joined(const KeyPath& path) {
+    std::u16string text;
+    for (const auto& name : path) {
+        if (!text.empty()) text += u'\\';
+        text += name;
+    }
+    return text;
 }
 
-bool IsPrefixOf(const KeyPath& prefix, const KeyPath& path) {
-    if (prefix.size() > path.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (!SameName(prefix[i], path[i])) return false;
+// The same text for a path read from a file, where empty names are left out.
+std::u16string Joined(std::u16string&& path) {
+    bool clean = path.empty() || (path.front() != u'\\' && path.back() != u'\\');
+    for (std::size_t i = 1; clean && i < path.size(); ++i) clean = !(path[i] == u'\\' && path[i - 1] == u'\\');
+    if (clean) return std::move(path);
+    std::u16string text;
+    text.reserve(path.size());
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > start) {
+            if (!text.empty()) text += u'\\';
+            text.append(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+// Reads the path of a section header written with ASCII names and no escapes besides the
+// "\\" between names, as nearly every header is, straight into its joined form. False for
+// any other header, which then goes through Unescape.
+bool ReadPlainPath(std::string_view line, std::size_t pos, std::u16string& out) {
+    out.resize(line.size() - pos);
+    std::size_t length = 0;
+    bool nameStarted = false;
+    for (; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == ']') {
+            if (!nameStarted && length > 0) return false;  // ends with a separator
+            out.resize(length);
+            return true;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (c == '\\') {
+            if (!nameStarted || pos + 1 >= line.size() || line[pos + 1] != '\\') return false;
+            ++pos;
+            out[length++] = u'\\';
+            nameStarted = false;
+            continue;
+        }
+        out[length++] = static_cast<char16_t>(c);
+        nameStarted = true;
+    }
+    return false;
+}
+
+// Steps through the names of a joined path.
+class Names {
+public:
+    explicit Names(std::u16string_view path) : rest_(path), done_(path.empty()) {}
+    bool Next(std::u16string_view& name) {
+        if (done_) return false;
+        const std::size_t end = rest_.find(u'\\');
+        name = rest_.substr(0, end);
+        if (end == std::u16string_view::npos) done_ = true;
+        else rest_.remove_prefix(end + 1);
+        return true;
+    }
+
+private:
+    std::u16string_view rest_;
+    bool done_;
+};
+
+// Name by name, a shorter path before a longer one it leads into.
+int ComparePaths(std::u16string_view a, std::u16string_view b) {
+    Names as(a), bs(b);
+    std::u16string_view x, y;
+    for (;;) {
+        const bool moreA = as.Next(x), moreB = bs.Next(y);
+        if (!moreA || !moreB) return moreA == moreB ? 0 : (moreA ? 1 : -1);
+        if (const int c = CompareNames(x, y)) return c;
+    }
+}
+
+bool IsPrefixOf(std::u16string_view prefix, std::u16string_view path) {
+    Names ps(prefix), ns(path);
+    std::u16string_view x, y;
+    while (ps.Next(x))
+        if (!ns.Next(y) || !SameName(x, y)) return false;
     return true;
 }
 
@@ -75,7 +158,7 @@ std::string Utf16Bytes(std::u16string_view text, bool withZero) {
 
 // Hex bytes as Wine reads them: "01,02,\" with the rest on the next line.
 // Returns false on malformed data; `line` is advanced past the continuation lines used.
-bool ParseHex(const std::vector<std::string>& lines, std::size_t& line, std::size_t pos, std::string& out) {
+bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std::size_t pos, std::string& out) {
     std::string_view text = WithoutCr(lines[line]);
     for (;;) {
         while (pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
@@ -109,15 +192,21 @@ std::string Stamp(const char* format, unsigned long long value) {
 
 std::optional<RegFile> RegFile::Parse(std::string text) {
     RegFile file;
+    const std::string_view all = file.storage_->emplace_back(std::move(text));
+    std::size_t count = 1;
+    for (const char* p = all.data(); (p = static_cast<const char*>(std::memchr(p, '\n', all.data() + all.size() - p)));
+         ++p)
+        ++count;
+    file.lines_.reserve(count);
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            file.lines_.push_back(text.substr(start));
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) {
+            file.lines_.push_back(all.substr(start));
             file.finalNewline_ = false;
             break;
         }
-        file.lines_.push_back(text.substr(start, end - start));
+        file.lines_.push_back(all.substr(start, end - start));
         start = end + 1;
     }
     if (file.lines_.empty() || WithoutCr(file.lines_.front()) != kHeader) return std::nullopt;
@@ -128,7 +217,7 @@ std::optional<RegFile> RegFile::Parse(std::string text) {
 
 RegFile RegFile::Empty() {
     RegFile file;
-    file.lines_ = {std::string(kHeader), ";; All keys relative to REGISTRY\\\\Machine", ""};
+    file.lines_ = {kHeader, ";; All keys relative to REGISTRY\\\\Machine", ""};
     // Wine takes a registry without this line for a 32-bit installation.
     file.lines_.push_back(sizeof(void*) > 4 ? "#arch=win64" : "#arch=win32");
     return file;
@@ -149,8 +238,13 @@ void RegFile::IndexSections() {
         Section section;
         section.header = i;
         section.end = lines_.size();
-        if (Unescape(line, pos + 1, ']', path)) section.path = SplitPath(path);
-        else section.valid = false;
+        if (ReadPlainPath(line, pos + 1, section.path)) {
+            // read
+        } else if (Unescape(line, pos + 1, ']', path)) {
+            section.path = Joined(std::move(path));
+        } else {
+            section.valid = false;
+        }
         sections_.push_back(std::move(section));
     }
 }
@@ -228,21 +322,24 @@ std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const
 
 bool RegFile::KeyExists(const KeyPath& key) const {
     if (key.empty()) return true;
+    const std::u16string joined = Joined(key);
     return std::any_of(sections_.begin(), sections_.end(),
-                       [&](const Section& s) { return s.valid && IsPrefixOf(key, s.path); });
+                       [&](const Section& s) { return s.valid && s.path.size() >= joined.size() && IsPrefixOf(joined, s.path); });
 }
 
-const RegFile::Section* RegFile::LastSectionOf(const KeyPath& key) const {
+const RegFile::Section* RegFile::LastSectionOf(const KeyPath& keyPath) const {
+    const std::u16string key = Joined(keyPath);
     const Section* found = nullptr;
     for (const auto& s : sections_)
-        if (s.valid && ComparePaths(s.path, key) == 0) found = &s;
+        if (s.valid && s.path.size() == key.size() && ComparePaths(s.path, key) == 0) found = &s;
     return found;
 }
 
-std::optional<Value> RegFile::FindValue(const KeyPath& key, std::u16string_view name) const {
+std::optional<Value> RegFile::FindValue(const KeyPath& keyPath, std::u16string_view name) const {
+    const std::u16string key = Joined(keyPath);
     std::optional<Value> found;
     for (const auto& s : sections_) {
-        if (!s.valid || ComparePaths(s.path, key) != 0) continue;
+        if (!s.valid || s.path.size() != key.size() || ComparePaths(s.path, key) != 0) continue;
         for (auto& v : ValuesOf(s))
             if (SameName(v.value.name, name)) found = std::move(v.value);
     }
@@ -256,7 +353,10 @@ std::string RegFile::Line(std::string_view text) const {
 }
 
 void RegFile::InsertLines(std::size_t at, const std::vector<std::string>& lines) {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+    std::vector<std::string_view> views;
+    views.reserve(lines.size());
+    for (const std::string& line : lines) views.push_back(storage_->emplace_back(line));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), views.begin(), views.end());
     IndexSections();
 }
 
@@ -276,8 +376,9 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
 
     // Wine writes keys depth first in sorted order: go before the first key that sorts after.
     std::size_t at = lines_.size();
+    const std::u16string joined = Joined(key);
     for (const auto& s : sections_) {
-        if (s.valid && ComparePaths(s.path, key) > 0) {
+        if (s.valid && ComparePaths(s.path, joined) > 0) {
             at = s.header;
             if (at > 0 && FirstChar(lines_[at - 1]) == '\0') --at;  // before the blank line that leads into it
             break;
@@ -288,14 +389,15 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
 
 void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now) {
     const std::string data = "\"" + Escape(text, "\"") + "\"";
+    const std::u16string joined = Joined(key);
     std::optional<ValueLines> existing;
     for (const auto& s : sections_) {
-        if (!s.valid || ComparePaths(s.path, key) != 0) continue;
+        if (!s.valid || s.path.size() != joined.size() || ComparePaths(s.path, joined) != 0) continue;
         for (auto& v : ValuesOf(s))
             if (SameName(v.value.name, name)) existing = std::move(v);
     }
     if (existing) {
-        std::string line = lines_[existing->first].substr(0, existing->dataStart) + data;
+        std::string line = std::string(lines_[existing->first].substr(0, existing->dataStart)) + data;
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(existing->first),
                      lines_.begin() + static_cast<std::ptrdiff_t>(existing->end));
         InsertLines(existing->first, {Line(line)});

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +54,7 @@ public:
 
 private:
     struct Section {
-        KeyPath path;
+        std::u16string path;     // its names joined by single backslashes
         std::size_t header = 0;  // line of "[...]"
         std::size_t end = 0;     // one past its last line
         bool valid = true;       // false when the header cannot be read; Wine skips its values
@@ -72,7 +74,10 @@ private:
     void InsertLines(std::size_t at, const std::vector<std::string>& lines);
     std::string Line(std::string_view text) const;  // with the file's own line ending
 
-    std::vector<std::string> lines_;  // without their '\n'
+    // The lines, without their '\n', as views of the text they came from: the file as read
+    // and every line written since, held in storage_ (shared by copies, never changed).
+    std::vector<std::string_view> lines_;
+    std::shared_ptr<std::deque<std::string>> storage_ = std::make_shared<std::deque<std::string>>();
     bool finalNewline_ = true;
     bool crlf_ = false;
     std::vector<Section> sections_;

@@ -76,6 +76,17 @@ std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char
                                     std::u16string& out) {
     out.clear();
     while (pos < text.size() && text[pos] != endChar) {
+        // Plain ASCII runs, most of any registry file, go across in one step.
+        std::size_t run = pos;
+        while (run < text.size() && text[run] != endChar && text[run] != '\\' &&
+               static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        if (run > pos) {
+            const std::size_t at = out.size();
+            out.resize(at + (run - pos));
+            for (std::size_t i = 0; pos < run; ++i, ++pos) out[at + i] = static_cast<char16_t>(text[pos]);
+            continue;
+        }
         const char c = text[pos];
         if (static_cast<unsigned char>(c) >= 0x80) {
             pos += DecodeUtf8(text, pos, out);

@@ -6,7 +6,9 @@
 #include "platform/RegWineServer.h"
 
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tolvane::platform {
 
@@ -16,17 +18,24 @@ using reg::RegFile;
 
 enum class Load { Ok, Missing, Unusable };
 
-// Reads the file: Missing when it does not exist, Unusable when it cannot be read or
-// is not a registry file (then it is never overwritten).
-Load LoadFile(const std::filesystem::path& file, std::optional<RegFile>& out) {
-    std::string bytes;
-    switch (reg::ReadWholeFile(file, bytes)) {
-    case reg::ReadOutcome::Missing: return Load::Missing;
-    case reg::ReadOutcome::Failed: return Load::Unusable;
-    case reg::ReadOutcome::Read: break;
+// What tells one version of the file from another: a write by this program or by Wine
+// replaces the file (a new inode) and stamps it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
     }
-    out = RegFile::Parse(std::move(bytes));
-    return out ? Load::Ok : Load::Unusable;
+};
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
 std::string Quoted(const char* message, std::string_view name) {
@@ -38,24 +47,64 @@ std::string_view KeyOf(const std::string& openKey) { return std::string_view(ope
 
 }  // namespace
 
+namespace reg {
+struct FileSnapshot {
+    FileStamp stamp;
+    RegFile doc;
+};
+}  // namespace reg
+
+namespace {
+
+// Reads and parses the file, or reuses the snapshot when the file has not changed since:
+// Missing when it does not exist, Unusable when it cannot be read or is not a registry file
+// (then it is never overwritten).
+Load LoadFile(const std::filesystem::path& file, std::shared_ptr<reg::FileSnapshot>& snapshot) {
+    // Stamped before reading, so that a change while reading makes the next use read again.
+    const std::optional<FileStamp> stamp = StampOf(file);
+    if (snapshot && stamp && snapshot->stamp == *stamp) return Load::Ok;
+    snapshot.reset();
+    std::string bytes;
+    switch (reg::ReadWholeFile(file, bytes)) {
+    case reg::ReadOutcome::Missing: return Load::Missing;
+    case reg::ReadOutcome::Failed: return Load::Unusable;
+    case reg::ReadOutcome::Read: break;
+    }
+    std::optional<RegFile> doc = RegFile::Parse(std::move(bytes));
+    if (!doc) return Load::Unusable;
+    // Without a stamp (inode 0) the snapshot serves this use only.
+    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{stamp.value_or(FileStamp{}), std::move(*doc)});
+    return Load::Ok;
+}
+
+// The parsed file for a change: taken out of the snapshot, which the change makes stale.
+std::optional<RegFile> TakeFile(std::shared_ptr<reg::FileSnapshot>& snapshot) {
+    std::optional<RegFile> doc(std::move(snapshot->doc));
+    snapshot.reset();
+    return doc;
+}
+
+}  // namespace
+
 Registry::Registry(std::filesystem::path systemReg) : file_(std::move(systemReg)) {}
 
 bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
     CloseKey();
     const reg::KeyPath key = RegFile::PathFromCp1252(keyPath);
     std::optional<RegFile> doc;
-    switch (LoadFile(file_, doc)) {
+    switch (LoadFile(file_, snapshot_)) {
     case Load::Unusable: return false;
     case Load::Missing:
         if (!canCreate) return false;
         doc = RegFile::Empty();
         break;
     case Load::Ok:
-        if (doc->KeyExists(key)) {
+        if (snapshot_->doc.KeyExists(key)) {
             openKey_ = "\\" + std::string(keyPath);
             return true;
         }
         if (!canCreate) return false;
+        doc = TakeFile(snapshot_);
         break;
     }
 
@@ -76,20 +125,18 @@ bool Registry::HasOpenKey() const { return !openKey_.empty(); }
 
 bool Registry::ValueExists(std::string_view name) const {
     if (!HasOpenKey()) return false;
-    std::optional<RegFile> doc;
-    if (LoadFile(file_, doc) != Load::Ok) return false;
-    return doc->FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name)).has_value();
+    if (LoadFile(file_, snapshot_) != Load::Ok) return false;
+    return snapshot_->doc.FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name)).has_value();
 }
 
 std::string Registry::ReadString(std::string_view name) const {
     if (!HasOpenKey()) return {};
-    std::optional<RegFile> doc;
-    switch (LoadFile(file_, doc)) {
+    switch (LoadFile(file_, snapshot_)) {
     case Load::Missing: return {};
     case Load::Unusable: throw RegistryError(Quoted("Failed to get data for", name));
     case Load::Ok: break;
     }
-    const auto value = doc->FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name));
+    const auto value = snapshot_->doc.FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name));
     if (!value || value->data.empty()) return {};
     if (value->type != reg::kRegSz && value->type != reg::kRegExpandSz)
         throw RegistryError(Quoted("Invalid data type for", name));
@@ -114,10 +161,10 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
         return;
     }
     std::optional<RegFile> doc;
-    switch (LoadFile(file_, doc)) {
+    switch (LoadFile(file_, snapshot_)) {
     case Load::Unusable: throw RegistryError(failure);
     case Load::Missing: doc = RegFile::Empty(); break;
-    case Load::Ok: break;
+    case Load::Ok: doc = TakeFile(snapshot_); break;
     }
     doc->SetString(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name),
                    reg::Utf16FromCp1252(value), std::time(nullptr));

@@ -3,11 +3,16 @@
 // Works like the registry object of the program's Windows origins: made per use,
 // one key open at a time, names and text as Windows-1252 bytes (the A-calls).
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tolvane::platform {
+
+namespace reg {
+struct FileSnapshot;
+}
 
 // A registry error; what() is the message shown to the user, in Windows-1252,
 // e.g. "Invalid data type for 'Server List'".
@@ -46,6 +51,9 @@ public:
 private:
     std::filesystem::path file_;
     std::string openKey_;  // empty when none is open
+    // The file as last read, kept while the file on disk stays the same, so that one use
+    // (open, test, read) parses it once.
+    mutable std::shared_ptr<reg::FileSnapshot> snapshot_;
 };
 
 }  // namespace tolvane::platform
