@@ -1,10 +1,9 @@
 // Measures the time from starting a process to the first paint of its window, for Tolvane
-// (started through the program's own start-up) and for an empty Qt window of the same size
-// (a plain Qt Widgets program, startup_empty_window), in alternating rounds, and prints the
+// (startup_tolvane: the program's own start-up) and for an empty Qt window of the same size
+// (startup_empty_window: a plain Qt Widgets program), in alternating rounds, and prints the
 // medians and their ratio.
 //
 //   startup_bench [rounds]    the measurement (default 9 rounds)
-//   startup_bench --child     one start of Tolvane on $WINEPREFIX, reporting its first paint
 //
 // Tolvane starts on one prefix for all rounds, set up as a player's would be: the system.reg
 // of a prefix made by Wine's wineboot (about 1.7 MB; the trimmed copy among the test data
@@ -13,7 +12,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,22 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "FirstPaint.h"
 #include "TempPrefix.h"
 #include "Wine.h"
 #include "platform/Registry.h"
-#include "ui/ProgramStart.h"
-#include "ui/TolvaneApplication.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunChild(int argc, char** argv) {
-    tolvane::ui::TolvaneApplication app(argc, argv);
-    FirstPaint watch;
-    return tolvane::ui::RunProgram(app, [&watch](QWidget& mainWindow) { mainWindow.installEventFilter(&watch); });
-}
 
 // The registry a player's prefix has, with the game's value set.
 fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
@@ -80,12 +69,11 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && std::string(argv[1]) == "--child") return RunChild(argc, argv);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     QCoreApplication app(argc, argv);
-    const QString self = QCoreApplication::applicationFilePath();
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
+    const QString tolvane = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_tolvane");
 
     const tolvane::test::TempPrefix prefix;
     const fs::path registrySource = InstallRegistry(prefix);
@@ -93,12 +81,12 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(prefix.root().string()));
 
     TimeOneStart(empty, {}, env);              // warms the file cache for both
-    TimeOneStart(self, {"--child"}, env);     // and makes the program's server file
+    TimeOneStart(tolvane, {}, env);           // and makes the program's server file
     std::vector<double> plain, label, main;
     for (int i = 0; i < rounds; ++i) {
         plain.push_back(TimeOneStart(empty, {}, env));
         label.push_back(TimeOneStart(empty, {"label"}, env));
-        main.push_back(TimeOneStart(self, {"--child"}, env));
+        main.push_back(TimeOneStart(tolvane, {}, env));
     }
     const double e = Median(plain), l = Median(label), m = Median(main);
     std::printf("start-up to first paint, median of %d runs (platform %s)\n", rounds,

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QScreen>
 
 #include "ui/PageControl.h"
+#include "ui/WindowFont.h"
 
 namespace tolvane::ui {
 namespace {
@@ -110,21 +110,6 @@ const std::vector<HelpPage>& Pages() {
     return pages;
 }
 
-// "MS Sans Serif" 8 pt where the machine has it, otherwise a sans font 11 pixels high.
-QFont HelpFont() {
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(QStringLiteral("MS Sans Serif"))) return QFont(QStringLiteral("MS Sans Serif"), 8);
-    QFont font;
-    for (const char* name : {"Liberation Sans", "DejaVu Sans"}) {
-        if (families.contains(QLatin1String(name))) {
-            font.setFamily(QLatin1String(name));
-            break;
-        }
-    }
-    font.setPixelSize(11);
-    return font;
-}
-
 // The memos' font: the window's font, narrowed where a stand-in font is wider than the
 // original, so that every line still fits on one row of the memo as it was written to.
 QFont MemoFont(const QFont& windowFont, int textWidth) {
@@ -185,7 +170,7 @@ THelpForm::THelpForm(std::function<void()> playClick, QWidget* parent)
     setWindowTitle(QStringLiteral("Tolvane | Quick Help"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(kClientWidth, kClientHeight);
-    setFont(HelpFont());
+    setFont(WindowFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
@@ -198,19 +183,26 @@ THelpForm::THelpForm(std::function<void()> playClick, QWidget* parent)
     pagePalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
     PageControl1->setPalette(pagePalette);
     PageControl1->setGeometry(0, 0, kClientWidth, kClientHeight);
-    const QFont memoFont = MemoFont(font(), kMemoWidth - 2 * kMemoMargin - kMemoSlack);
     const auto& pages = Pages();
     for (int i = 0; i < kPageCount; ++i) {
         auto* sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        MakeMemo(i + 1, pages[i].lines, memoFont, sheet);
         PageControl1->addPage(sheet, QString::fromLatin1(pages[i].caption));
     }
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &PageControl::changed, this, [this] { PageControl1Change(); });
 }
 
+void THelpForm::BuildMemos() const {
+    if (memosBuilt_) return;
+    memosBuilt_ = true;
+    const QFont memoFont = MemoFont(font(), kMemoWidth - 2 * kMemoMargin - kMemoSlack);
+    const auto& pages = Pages();
+    for (int i = 0; i < kPageCount; ++i) MakeMemo(i + 1, pages[i].lines, memoFont, PageControl1->page(i));
+}
+
 QPlainTextEdit* THelpForm::memo(int index) const {
+    BuildMemos();
     return findChild<QPlainTextEdit*>(QStringLiteral("Memo%1").arg(index + 1));
 }
 
@@ -230,6 +222,11 @@ void THelpForm::ShowQuickHelp() {
 
 void THelpForm::PageControl1Change() {
     if (playClick_) playClick_();
+}
+
+void THelpForm::setVisible(bool visible) {
+    if (visible) BuildMemos();  // before the pages show, so that the memos show with them
+    QWidget::setVisible(visible);
 }
 
 void THelpForm::showEvent(QShowEvent* event) {

@@ -34,16 +34,22 @@ public:
     static QStringList TabCaptions();
     static QStringList MemoLines(int index);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void PageControl1Change();
+    // The memos are made when the window first shows (or a memo is asked for), not at
+    // start-up: the window is created before the main window shows.
+    void BuildMemos() const;
 
     std::function<void()> playClick_;
     PageControl* PageControl1;
     bool placed_ = false;
+    mutable bool memosBuilt_ = false;
 };
 
 }  // namespace tolvane::ui

@@ -6,16 +6,19 @@
 namespace tolvane::ui {
 
 QFont WindowFont() {
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(QStringLiteral("MS Sans Serif"))) return QFont(QStringLiteral("MS Sans Serif"), 8);
-    QFont font;
-    for (const char* name : {"Liberation Sans", "DejaVu Sans"}) {
-        if (families.contains(QLatin1String(name))) {
-            font.setFamily(QLatin1String(name));
-            break;
+    // Worked out once: the font database does not change while the program runs.
+    static const QFont font = [] {
+        if (QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))) return QFont(QStringLiteral("MS Sans Serif"), 8);
+        QFont standIn;
+        for (const char* name : {"Liberation Sans", "DejaVu Sans"}) {
+            if (QFontDatabase::hasFamily(QLatin1String(name))) {
+                standIn.setFamily(QLatin1String(name));
+                break;
+            }
         }
-    }
-    font.setPixelSize(11);
+        standIn.setPixelSize(11);
+        return standIn;
+    }();
     return font;
 }
 
