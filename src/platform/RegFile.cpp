@@ -80,32 +80,47 @@ std::u16string Joined(std::u16string&& path) {
     return text;
 }
 
-// Reads the path of a section header written with ASCII names and no escapes besides the
-// "\\" between names, as nearly every header is, straight into its joined form. False for
-// any other header, which then goes through Unescape.
-bool ReadPlainPath(std::string_view line, std::size_t pos, std::u16string& out) {
-    out.resize(line.size() - pos);
-    std::size_t length = 0;
+// The path of a section header written with ASCII names and no escapes besides the "\\"
+// between names, as nearly every header is: the text between the brackets as it stands.
+// Nothing for any other header, which then goes through Unescape.
+std::optional<std::string_view> PlainPath(std::string_view line, std::size_t start) {
     bool nameStarted = false;
-    for (; pos < line.size(); ++pos) {
+    for (std::size_t pos = start; pos < line.size(); ++pos) {
         const char c = line[pos];
         if (c == ']') {
-            if (!nameStarted && length > 0) return false;  // ends with a separator
-            out.resize(length);
-            return true;
+            if (!nameStarted && pos > start) return std::nullopt;  // ends with a separator
+            return line.substr(start, pos - start);
         }
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
         if (c == '\\') {
-            if (!nameStarted || pos + 1 >= line.size() || line[pos + 1] != '\\') return false;
+            if (!nameStarted || pos + 1 >= line.size() || line[pos + 1] != '\\') return std::nullopt;
             ++pos;
-            out[length++] = u'\\';
             nameStarted = false;
             continue;
         }
-        out[length++] = static_cast<char16_t>(c);
         nameStarted = true;
     }
-    return false;
+    return std::nullopt;
+}
+
+enum class Meeting { Apart, LeadsInto, Same };
+
+// How a joined key path meets a plain header path: the same path, the path of a key above
+// it, or neither.
+Meeting Meet(std::u16string_view key, std::string_view plain) {
+    std::size_t at = 0;
+    for (const char16_t c : key) {
+        if (at >= plain.size()) return Meeting::Apart;
+        if (c == u'\\') {
+            if (plain[at] != '\\') return Meeting::Apart;
+            at += 2;  // a plain path separates its names by "\\"
+            continue;
+        }
+        if (plain[at] == '\\' || !SameLetter(c, static_cast<char16_t>(plain[at]))) return Meeting::Apart;
+        ++at;
+    }
+    if (at == plain.size()) return Meeting::Same;
+    return !key.empty() && plain[at] == '\\' ? Meeting::LeadsInto : Meeting::Apart;
 }
 
 // Steps through the names of a joined path.
@@ -238,8 +253,9 @@ void RegFile::IndexSections() {
         Section section;
         section.header = i;
         section.end = lines_.size();
-        if (ReadPlainPath(line, pos + 1, section.path)) {
-            // read
+        if (const auto plain = PlainPath(line, pos + 1)) {
+            section.plain = *plain;
+            section.isPlain = true;
         } else if (Unescape(line, pos + 1, ']', path)) {
             section.path = Joined(std::move(path));
         } else {
@@ -320,18 +336,39 @@ std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const
     return values;
 }
 
+std::u16string RegFile::PathOf(const Section& section) {
+    if (!section.isPlain) return section.path;
+    std::u16string path;
+    path.reserve(section.plain.size());
+    for (std::size_t i = 0; i < section.plain.size(); ++i) {
+        path.push_back(static_cast<char16_t>(section.plain[i]));
+        if (section.plain[i] == '\\') ++i;  // "\\" between names
+    }
+    return path;
+}
+
+bool RegFile::SamePath(const Section& section, std::u16string_view key) {
+    if (section.isPlain) return Meet(key, section.plain) == Meeting::Same;
+    return section.path.size() == key.size() && ComparePaths(section.path, key) == 0;
+}
+
+bool RegFile::LeadsInto(std::u16string_view key, const Section& section) {
+    if (section.isPlain) return Meet(key, section.plain) != Meeting::Apart;
+    return IsPrefixOf(key, section.path);
+}
+
 bool RegFile::KeyExists(const KeyPath& key) const {
     if (key.empty()) return true;
     const std::u16string joined = Joined(key);
     return std::any_of(sections_.begin(), sections_.end(),
-                       [&](const Section& s) { return s.valid && s.path.size() >= joined.size() && IsPrefixOf(joined, s.path); });
+                       [&](const Section& s) { return s.valid && LeadsInto(joined, s); });
 }
 
 const RegFile::Section* RegFile::LastSectionOf(const KeyPath& keyPath) const {
     const std::u16string key = Joined(keyPath);
     const Section* found = nullptr;
     for (const auto& s : sections_)
-        if (s.valid && s.path.size() == key.size() && ComparePaths(s.path, key) == 0) found = &s;
+        if (s.valid && SamePath(s, key)) found = &s;
     return found;
 }
 
@@ -339,7 +376,7 @@ std::optional<Value> RegFile::FindValue(const KeyPath& keyPath, std::u16string_v
     const std::u16string key = Joined(keyPath);
     std::optional<Value> found;
     for (const auto& s : sections_) {
-        if (!s.valid || s.path.size() != key.size() || ComparePaths(s.path, key) != 0) continue;
+        if (!s.valid || !SamePath(s, key)) continue;
         for (auto& v : ValuesOf(s))
             if (SameName(v.value.name, name)) found = std::move(v.value);
     }
@@ -378,7 +415,7 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
     std::size_t at = lines_.size();
     const std::u16string joined = Joined(key);
     for (const auto& s : sections_) {
-        if (s.valid && ComparePaths(s.path, joined) > 0) {
+        if (s.valid && ComparePaths(PathOf(s), joined) > 0) {
             at = s.header;
             if (at > 0 && FirstChar(lines_[at - 1]) == '\0') --at;  // before the blank line that leads into it
             break;
@@ -392,7 +429,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     const std::u16string joined = Joined(key);
     std::optional<ValueLines> existing;
     for (const auto& s : sections_) {
-        if (!s.valid || s.path.size() != joined.size() || ComparePaths(s.path, joined) != 0) continue;
+        if (!s.valid || !SamePath(s, joined)) continue;
         for (auto& v : ValuesOf(s))
             if (SameName(v.value.name, name)) existing = std::move(v);
     }

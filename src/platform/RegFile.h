@@ -54,7 +54,11 @@ public:
 
 private:
     struct Section {
-        std::u16string path;     // its names joined by single backslashes
+        // Its path: as written in the header when that is plain ASCII names separated by
+        // "\\" (nearly every header), otherwise read, its names joined by single backslashes.
+        bool isPlain = false;
+        std::string_view plain;
+        std::u16string path;
         std::size_t header = 0;  // line of "[...]"
         std::size_t end = 0;     // one past its last line
         bool valid = true;       // false when the header cannot be read; Wine skips its values
@@ -66,6 +70,11 @@ private:
         std::size_t dataStart = 0;  // offset in the first line just past '='
     };
 
+    // A section's path, its names joined by single backslashes.
+    static std::u16string PathOf(const Section& section);
+    // Whether the section is that of the key (a joined path), or of the key or one below it.
+    static bool SamePath(const Section& section, std::u16string_view key);
+    static bool LeadsInto(std::u16string_view key, const Section& section);
     void IndexSections();
     void AddSection(const KeyPath& key, std::time_t now);
     std::vector<ValueLines> ValuesOf(const Section& section) const;

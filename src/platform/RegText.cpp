@@ -189,6 +189,8 @@ std::string Cp1252FromUtf16(std::u16string_view utf16) {
     return out;
 }
 
+bool SameLetter(char16_t a, char16_t b) { return a == b || Upcase(a) == Upcase(b); }
+
 int CompareNames(std::u16string_view a, std::u16string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
