@@ -10,25 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "Pixels.h"
 #include "TempPrefix.h"
 #include "ui/Colors.h"
 #include "ui/MainUnit.h"
 
 namespace tolvane::ui {
 namespace {
-
-bool Near(QColor a, const QColor& b, int tolerance = 24) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (match(image.pixelColor(x, y))) ++n;
-    return n;
-}
 
 class WindowScreenshot : public ::testing::Test {
 protected:
