@@ -244,6 +244,7 @@ KeyPath RegFile::PathFromCp1252(std::string_view keyPath) {
 
 void RegFile::IndexSections() {
     sections_.clear();
+    sections_.reserve(lines_.size() / 4);  // a wineboot registry has about one section in five lines
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string_view line = WithoutCr(lines_[i]);
         const std::size_t pos = SkipSpace(line, 0);

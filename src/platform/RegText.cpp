@@ -189,7 +189,7 @@ std::string Cp1252FromUtf16(std::u16string_view utf16) {
     return out;
 }
 
-bool SameLetter(char16_t a, char16_t b) { return a == b || Upcase(a) == Upcase(b); }
+bool SameLetterIgnoringCase(char16_t a, char16_t b) { return Upcase(a) == Upcase(b); }
 
 int CompareNames(std::u16string_view a, std::u16string_view b) {
     const std::size_t n = std::min(a.size(), b.size());

@@ -25,6 +25,7 @@ std::string Cp1252FromUtf16(std::u16string_view utf16);
 int CompareNames(std::u16string_view a, std::u16string_view b);
 inline bool SameName(std::u16string_view a, std::u16string_view b) { return CompareNames(a, b) == 0; }
 // Whether two characters match as CompareNames matches them.
-bool SameLetter(char16_t a, char16_t b);
+bool SameLetterIgnoringCase(char16_t a, char16_t b);
+inline bool SameLetter(char16_t a, char16_t b) { return a == b || SameLetterIgnoringCase(a, b); }
 
 }  // namespace tolvane::platform::reg
