@@ -256,3 +256,24 @@ TEST_F(RegistryFile, WriteThroughALinkReplacesItsTarget) {
 }
 
 }  // namespace
+
+// Wine may rewrite the file while a registry object is in use: what it reads is always the
+// file as it is now, whether the file was replaced or rewritten in place at the same size.
+TEST_F(RegistryFile, ReadsTheFileAsItIsNowAfterOthersChangeIt) {
+    Registry registry(prefix.systemReg());
+    ASSERT_TRUE(registry.OpenKey(kBattleNet, false));
+    ASSERT_TRUE(registry.ValueExists(kServerList));
+    EXPECT_EQ(registry.ReadString(kServerList), kWineWrittenAddress);
+
+    Write(kBattleNet, kServerList, "192.0.2.1");  // replaced through a new file
+    EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.1");
+
+    // Rewritten in place: same file, same size, other text.
+    std::string text = ReadFile(prefix.systemReg());
+    const std::size_t at = text.find("\"192.0.2.1\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "\"192.0.2.9\"");
+    WriteFile(prefix.systemReg(), text);
+    EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.9");
+    EXPECT_TRUE(registry.ValueExists(kServerList));
+}
