@@ -429,9 +429,27 @@ std::string TMainForm::IpBoxText() const { return ToCp1252(IPbox->text()); }
 void TMainForm::SetNameBoxText(const std::string& text) { NameBox->setText(FromCp1252(text)); }
 void TMainForm::SetIpBoxText(const std::string& text) { IPbox->setText(FromCp1252(text)); }
 
+namespace {
+
+// A question box that tells a close by its title bar from a press of its buttons (Qt counts
+// both as the escape button, and a box with OK alone would read the close as OK).
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool closedByFrame = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        closedByFrame = true;
+        QMessageBox::closeEvent(event);
+    }
+};
+
+}  // namespace
+
 Answer TMainForm::Ask(Question kind, const std::string& text) {
     if (asker_) return asker_(kind, text);
-    QMessageBox box(this);
+    QuestionBox box(this);
     box.setTextFormat(Qt::PlainText);
     box.setText(FromCp1252(text));
     QPushButton* yes = nullptr;
@@ -456,6 +474,7 @@ Answer TMainForm::Ask(Question kind, const std::string& text) {
         }
     }
     box.exec();
+    if (box.closedByFrame) return Answer::Closed;
     QAbstractButton* answer = box.clickedButton();
     if (answer && answer == yes) return Answer::Yes;
     if (answer && answer == no) return Answer::No;

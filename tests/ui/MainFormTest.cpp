@@ -327,7 +327,7 @@ TEST_F(MainForm, ARightClickOpensNothing) {
 
 struct AskCase {
     Question kind;
-    QMessageBox::StandardButton press;  // NoButton: Escape
+    QMessageBox::StandardButton press;  // NoButton: Escape; Close: the title bar's close button
     const char* title;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
@@ -352,6 +352,7 @@ TEST_P(MainFormAsk, TheModalQuestionBoxAnswers) {
         icon = box->icon();
         buttons = box->standardButtons();
         if (c.press == QMessageBox::NoButton) QTest::keyClick(box, Qt::Key_Escape);
+        else if (c.press == QMessageBox::Close) box->close();
         else box->button(c.press)->click();
     });
     answer.start(10);
@@ -369,7 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{Question::Confirm, QMessageBox::NoButton, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::No},
         AskCase{Question::Warning, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok},
         AskCase{Question::Warning, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Cancel},
-        AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok}));
+        AskCase{Question::Confirm, QMessageBox::Close, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::Closed},
+        AskCase{Question::Warning, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Closed},
+        AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
+        AskCase{Question::WarningOkOnly, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
+        AskCase{Question::WarningOkOnly, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Closed}));
 
 TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
     Open();
