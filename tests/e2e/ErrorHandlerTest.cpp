@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "ModalBox.h"
 #include "ui/TolvaneApplication.h"
 
 namespace {
@@ -24,19 +25,7 @@ public:
 
 TEST(TopLevelErrorHandler, ShowsAnEscapedErrorAndTheLoopGoesOn) {
     ASSERT_NE(dynamic_cast<tolvane::ui::TolvaneApplication*>(qApp), nullptr);
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        answer.stop();
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        box->button(QMessageBox::Ok)->click();
-    });
-    answer.start(10);
+    tolvane::test::ModalBoxAnswerer answer([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
 
     Thrower thrower;
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
@@ -44,9 +33,9 @@ TEST(TopLevelErrorHandler, ShowsAnEscapedErrorAndTheLoopGoesOn) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(title, QStringLiteral("Tolvane II"));
-    EXPECT_EQ(text, QStringLiteral("The disk is full."));
-    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.shown.title, QStringLiteral("Tolvane II"));
+    EXPECT_EQ(answer.shown.text, QStringLiteral("The disk is full."));
+    EXPECT_EQ(answer.shown.icon, QMessageBox::Critical);
     EXPECT_EQ(thrower.handled, 1);
 }
 

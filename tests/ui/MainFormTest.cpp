@@ -2,6 +2,8 @@
 // of a server through the real list, and hover feedback.
 #include <gtest/gtest.h>
 
+#include "ModalBox.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -290,27 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainForm, AnErrorAtStartShowsTheErrorBoxThenTheWindow) {
     std::filesystem::remove(prefix.root() / "dosdevices" / "c:");
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        answer.stop();
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        box->button(QMessageBox::Ok)->click();
-    });
-    answer.start(10);
+    tolvane::test::ModalBoxAnswerer answer([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     TMainForm real(platform::Prefix(prefix.root()), nullptr);  // the real top-level error box
     real.show();
-    EXPECT_EQ(title, QStringLiteral("Tolvane II"));
-    EXPECT_EQ(text, QStringLiteral("Cannot create file C:\\WINDOWS\\TL.dat."));
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_EQ(answer.shown.title, QStringLiteral("Tolvane II"));
+    EXPECT_EQ(answer.shown.text, QStringLiteral("Cannot create file C:\\WINDOWS\\TL.dat."));
+    EXPECT_EQ(answer.shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.shown.buttons, QMessageBox::Ok);
     EXPECT_TRUE(real.isVisible());
 }
 
@@ -339,28 +327,16 @@ class MainFormAsk : public MainForm, public ::testing::WithParamInterface<AskCas
 TEST_P(MainFormAsk, TheModalQuestionBoxAnswers) {
     Open();
     const AskCase& c = GetParam();
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        answer.stop();
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
+    tolvane::test::ModalBoxAnswerer answer([&c](QMessageBox* box) {
         if (c.press == QMessageBox::NoButton) QTest::keyClick(box, Qt::Key_Escape);
         else if (c.press == QMessageBox::Close) box->close();
         else box->button(c.press)->click();
     });
-    answer.start(10);
     EXPECT_EQ(form->Ask(c.kind, "Delete Vexmoor \xB7 now?"), c.answer);
-    EXPECT_EQ(title, QString::fromLatin1(c.title));
-    EXPECT_EQ(text, QString::fromUtf8("Delete Vexmoor \u00B7 now?"));
-    EXPECT_EQ(icon, c.icon);
-    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(answer.shown.title, QString::fromLatin1(c.title));
+    EXPECT_EQ(answer.shown.text, QString::fromUtf8("Delete Vexmoor \u00B7 now?"));
+    EXPECT_EQ(answer.shown.icon, c.icon);
+    EXPECT_EQ(answer.shown.buttons, c.buttons);
 }
 
 INSTANTIATE_TEST_SUITE_P(
