@@ -58,6 +58,11 @@ ReadOutcome ReadWholeFile(const fs::path& file, std::string& bytes) {
 }
 
 bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
+    struct stat written {};
+    return ReplaceFileAtomically(file, bytes, written);
+}
+
+bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes, struct stat& written) {
     std::error_code ec;
     fs::path target = file;
     if (fs::is_symlink(file, ec)) {
@@ -74,7 +79,8 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
 
     struct stat old {};
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    struct stat mine {};
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &mine) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -82,6 +88,7 @@ bool ReplaceFileAtomically(const fs::path& file, std::string_view bytes) {
         return false;
     }
     SyncFolder(folder);
+    written = mine;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace tolvane::platform::reg {
 
@@ -16,5 +17,8 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string& bytes)
 // it over the file, so readers see either the old or the new file whole. A link is
 // followed and its target replaced. The old file's permissions are kept.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// The same, and on success `written` holds what stat tells of the new file as it was put in
+// place, so that the writer can tell its own version from a later one.
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, struct stat& written);
 
 }  // namespace tolvane::platform::reg

@@ -203,6 +203,57 @@ std::string Stamp(const char* format, unsigned long long value) {
     return buffer;
 }
 
+// Whether a header ('[' at pos) is surely not the key's nor on its path: the header's text
+// differs from the joined key at a character written as itself, every character before
+// being written plainly, so that neither an escape nor a left-out empty name can make the
+// two meet. False leaves the header to be read in full.
+bool PlainlyApart(std::string_view line, std::size_t pos, std::u16string_view key) {
+    std::size_t at = pos + 1;
+    for (const char16_t c : key) {
+        if (at >= line.size()) return false;
+        const char h = line[at];
+        if (static_cast<unsigned char>(h) >= 0x80) return false;
+        if (h == '\\') {
+            if (c != u'\\' || at + 1 >= line.size() || line[at + 1] != '\\') return false;
+            at += 2;
+            continue;
+        }
+        if (h == ']' || c == u'\\' || !SameLetter(c, static_cast<char16_t>(h))) return true;
+        ++at;
+    }
+    return false;
+}
+
+// The next section header at or after `from`, which is a line start: the header line's start
+// and its '[' (both text.size() when there is none). A header is a line whose first
+// character that is not white space is '['.
+std::pair<std::size_t, std::size_t> NextHeader(std::string_view text, std::size_t from) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + from;
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p))))) {
+        const char* start = p;
+        while (start > begin + from && start[-1] != '\n' && std::isspace(static_cast<unsigned char>(start[-1])))
+            --start;
+        if (start == begin + from || start[-1] == '\n')
+            return {static_cast<std::size_t>(start - begin), static_cast<std::size_t>(p - begin)};
+        ++p;
+    }
+    return {text.size(), text.size()};
+}
+
+// The text's lines from `from` (a line start) up to `to`, without their '\n'.
+std::vector<std::string_view> LinesOf(std::string_view text, std::size_t from, std::size_t to) {
+    std::vector<std::string_view> lines;
+    while (from < to) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos || end > to) end = to;
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::optional<RegFile> RegFile::Parse(std::string text) {
@@ -242,6 +293,20 @@ KeyPath RegFile::PathFromCp1252(std::string_view keyPath) {
     return SplitPath(Utf16FromCp1252(keyPath));
 }
 
+RegFile::Section RegFile::ReadHeader(std::string_view line, std::size_t pos) {
+    Section section;
+    std::u16string path;
+    if (const auto plain = PlainPath(line, pos + 1)) {
+        section.plain = *plain;
+        section.isPlain = true;
+    } else if (Unescape(line, pos + 1, ']', path)) {
+        section.path = Joined(std::move(path));
+    } else {
+        section.valid = false;
+    }
+    return section;
+}
+
 void RegFile::IndexSections() {
     sections_.clear();
     sections_.reserve(lines_.size() / 4);  // a wineboot registry has about one section in five lines
@@ -250,24 +315,16 @@ void RegFile::IndexSections() {
         const std::size_t pos = SkipSpace(line, 0);
         if (pos == line.size() || line[pos] != '[') continue;
         if (!sections_.empty()) sections_.back().end = i;
-        std::u16string path;
-        Section section;
+        Section section = ReadHeader(line, pos);
         section.header = i;
         section.end = lines_.size();
-        if (const auto plain = PlainPath(line, pos + 1)) {
-            section.plain = *plain;
-            section.isPlain = true;
-        } else if (Unescape(line, pos + 1, ']', path)) {
-            section.path = Joined(std::move(path));
-        } else {
-            section.valid = false;
-        }
         sections_.push_back(std::move(section));
     }
 }
 
-std::optional<RegFile::ValueLines> RegFile::ParseValue(std::size_t line) const {
-    const std::string_view text = WithoutCr(lines_[line]);
+std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::string_view>& lines,
+                                                       std::size_t line) {
+    const std::string_view text = WithoutCr(lines[line]);
     ValueLines result;
     result.first = line;
     std::size_t pos = SkipSpace(text, 0);
@@ -319,7 +376,7 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(std::size_t line) const {
         return std::nullopt;
     }
     std::size_t last = line;
-    if (!ParseHex(lines_, last, pos, result.value.data)) return std::nullopt;
+    if (!ParseHex(lines, last, pos, result.value.data)) return std::nullopt;
     result.end = last + 1;
     return result;
 }
@@ -327,7 +384,7 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(std::size_t line) const {
 std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const {
     std::vector<ValueLines> values;
     for (std::size_t i = section.header + 1; i < section.end;) {
-        if (auto value = ParseValue(i)) {
+        if (auto value = ParseValue(lines_, i)) {
             i = value->end;
             values.push_back(std::move(*value));
         } else {
@@ -381,6 +438,61 @@ std::optional<Value> RegFile::FindValue(const KeyPath& keyPath, std::u16string_v
         for (auto& v : ValuesOf(s))
             if (SameName(v.value.name, name)) found = std::move(v.value);
     }
+    return found;
+}
+
+bool RegFile::IsRegistryText(std::string_view text) {
+    return WithoutCr(text.substr(0, text.find('\n'))) == kHeader;
+}
+
+template <typename Visit>
+void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit) {
+    // The first line is Wine's own header, never a section's.
+    std::size_t from = text.find('\n');
+    if (from == std::string_view::npos) return;
+    auto [start, bracket] = NextHeader(text, from + 1);
+    while (start < text.size()) {
+        std::size_t lineEnd = text.find('\n', bracket);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        const std::string_view line = WithoutCr(text.substr(start, lineEnd - start));
+        const std::size_t pos = bracket - start;
+        const auto next = lineEnd < text.size() ? NextHeader(text, lineEnd + 1)
+                                                : std::pair<std::size_t, std::size_t>{text.size(), text.size()};
+        if (!PlainlyApart(line, pos, key)) {
+            const Section section = ReadHeader(line, pos);
+            const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key));
+            if (meets && !visit(std::min(lineEnd + 1, text.size()), next.first)) return;
+        }
+        start = next.first;
+        bracket = next.second;
+    }
+}
+
+bool RegFile::KeyExistsIn(std::string_view text, const KeyPath& key) {
+    if (key.empty()) return true;
+    bool found = false;
+    ForEachSectionOf(text, Joined(key), true, [&](std::size_t, std::size_t) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+std::optional<Value> RegFile::FindValueIn(std::string_view text, const KeyPath& key, std::u16string_view name) {
+    std::optional<Value> found;
+    ForEachSectionOf(text, Joined(key), false, [&](std::size_t body, std::size_t end) {
+        const std::vector<std::string_view> lines = LinesOf(text, body, end);
+        for (std::size_t i = 0; i < lines.size();) {
+            auto value = ParseValue(lines, i);
+            if (!value) {
+                ++i;
+                continue;
+            }
+            i = value->end;
+            if (SameName(value->value.name, name)) found = std::move(value->value);
+        }
+        return true;
+    });
     return found;
 }
 

@@ -52,6 +52,13 @@ public:
 
     std::string Text() const;
 
+    // Look-ups straight on a file's text, for one read: they find the key's section headers
+    // by their '[' and read only the lines of those sections, building nothing for the rest.
+    // They answer as KeyExists and FindValue on the parsed text would.
+    static bool IsRegistryText(std::string_view text);
+    static bool KeyExistsIn(std::string_view text, const KeyPath& key);
+    static std::optional<Value> FindValueIn(std::string_view text, const KeyPath& key, std::u16string_view name);
+
 private:
     struct Section {
         // Its path: as written in the header when that is plain ASCII names separated by
@@ -75,10 +82,17 @@ private:
     // Whether the section is that of the key (a joined path), or of the key or one below it.
     static bool SamePath(const Section& section, std::u16string_view key);
     static bool LeadsInto(std::u16string_view key, const Section& section);
+    // The section that a header line (without its line ending) starts, '[' at pos.
+    static Section ReadHeader(std::string_view line, std::size_t pos);
+    // Calls visit(header line, '[' position, end of its section in text) for each section
+    // header of the text whose path is, or leads into (withBelow), the joined key; visit
+    // returns false to stop.
+    template <typename Visit>
+    static void ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit);
     void IndexSections();
     void AddSection(const KeyPath& key, std::time_t now);
     std::vector<ValueLines> ValuesOf(const Section& section) const;
-    std::optional<ValueLines> ParseValue(std::size_t line) const;
+    static std::optional<ValueLines> ParseValue(const std::vector<std::string_view>& lines, std::size_t line);
     const Section* LastSectionOf(const KeyPath& key) const;
     void InsertLines(std::size_t at, const std::vector<std::string>& lines);
     std::string Line(std::string_view text) const;  // with the file's own line ending

@@ -32,10 +32,12 @@ struct FileStamp {
     }
 };
 
+FileStamp StampOf(const struct stat& st) { return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
 std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return StampOf(st);
 }
 
 std::string Quoted(const char* message, std::string_view name) {
@@ -50,15 +52,15 @@ std::string_view KeyOf(const std::string& openKey) { return std::string_view(ope
 namespace reg {
 struct FileSnapshot {
     FileStamp stamp;
-    RegFile doc;
+    std::string text;  // a registry file: it starts with Wine's header line
 };
 }  // namespace reg
 
 namespace {
 
-// Reads and parses the file, or reuses the snapshot when the file has not changed since:
-// Missing when it does not exist, Unusable when it cannot be read or is not a registry file
-// (then it is never overwritten).
+// Reads the file, or reuses the snapshot when the file has not changed since: Missing when it
+// does not exist, Unusable when it cannot be read or is not a registry file (then it is never
+// overwritten).
 Load LoadFile(const std::filesystem::path& file, std::shared_ptr<reg::FileSnapshot>& snapshot) {
     // Stamped before reading, so that a change while reading makes the next use read again.
     const std::optional<FileStamp> stamp = StampOf(file);
@@ -70,18 +72,28 @@ Load LoadFile(const std::filesystem::path& file, std::shared_ptr<reg::FileSnapsh
     case reg::ReadOutcome::Failed: return Load::Unusable;
     case reg::ReadOutcome::Read: break;
     }
-    std::optional<RegFile> doc = RegFile::Parse(std::move(bytes));
-    if (!doc) return Load::Unusable;
+    if (!RegFile::IsRegistryText(bytes)) return Load::Unusable;
     // Without a stamp (inode 0) the snapshot serves this use only.
-    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{stamp.value_or(FileStamp{}), std::move(*doc)});
+    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{stamp.value_or(FileStamp{}), std::move(bytes)});
     return Load::Ok;
 }
 
 // The parsed file for a change: taken out of the snapshot, which the change makes stale.
 std::optional<RegFile> TakeFile(std::shared_ptr<reg::FileSnapshot>& snapshot) {
-    std::optional<RegFile> doc(std::move(snapshot->doc));
+    std::optional<RegFile> doc = RegFile::Parse(std::move(snapshot->text));
     snapshot.reset();
     return doc;
+}
+
+// Writes the changed file in place of the old one. What was written becomes the snapshot, so
+// the next use reads it again only if someone else changes the file meanwhile.
+bool Save(const std::filesystem::path& file, const RegFile& doc, std::shared_ptr<reg::FileSnapshot>& snapshot) {
+    snapshot.reset();
+    std::string text = doc.Text();
+    struct stat written {};
+    if (!reg::ReplaceFileAtomically(file, text, written)) return false;
+    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{StampOf(written), std::move(text)});
+    return true;
 }
 
 }  // namespace
@@ -99,7 +111,7 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         doc = RegFile::Empty();
         break;
     case Load::Ok:
-        if (snapshot_->doc.KeyExists(key)) {
+        if (RegFile::KeyExistsIn(snapshot_->text, key)) {
             openKey_ = "\\" + std::string(keyPath);
             return true;
         }
@@ -113,7 +125,7 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         if (!reg::WineCreateKey(prefix, keyPath)) return false;
     } else {
         doc->CreateKey(key, std::time(nullptr));
-        if (!reg::ReplaceFileAtomically(file_, doc->Text())) return false;
+        if (!Save(file_, *doc, snapshot_)) return false;
     }
     openKey_ = "\\" + std::string(keyPath);
     return true;
@@ -126,7 +138,8 @@ bool Registry::HasOpenKey() const { return !openKey_.empty(); }
 bool Registry::ValueExists(std::string_view name) const {
     if (!HasOpenKey()) return false;
     if (LoadFile(file_, snapshot_) != Load::Ok) return false;
-    return snapshot_->doc.FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name)).has_value();
+    return RegFile::FindValueIn(snapshot_->text, RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name))
+        .has_value();
 }
 
 std::string Registry::ReadString(std::string_view name) const {
@@ -136,7 +149,8 @@ std::string Registry::ReadString(std::string_view name) const {
     case Load::Unusable: throw RegistryError(Quoted("Failed to get data for", name));
     case Load::Ok: break;
     }
-    const auto value = snapshot_->doc.FindValue(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name));
+    const auto value =
+        RegFile::FindValueIn(snapshot_->text, RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name));
     if (!value || value->data.empty()) return {};
     if (value->type != reg::kRegSz && value->type != reg::kRegExpandSz)
         throw RegistryError(Quoted("Invalid data type for", name));
@@ -168,7 +182,7 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     }
     doc->SetString(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name),
                    reg::Utf16FromCp1252(value), std::time(nullptr));
-    if (!reg::ReplaceFileAtomically(file_, doc->Text())) throw RegistryError(failure);
+    if (!Save(file_, *doc, snapshot_)) throw RegistryError(failure);
 }
 
 }  // namespace tolvane::platform

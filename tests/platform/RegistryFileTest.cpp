@@ -277,3 +277,22 @@ TEST_F(RegistryFile, ReadsTheFileAsItIsNowAfterOthersChangeIt) {
     EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.9");
     EXPECT_TRUE(registry.ValueExists(kServerList));
 }
+
+// What an object wrote itself it need not read again, but a change by anyone else after
+// that write is read, whether the file was replaced or rewritten in place.
+TEST_F(RegistryFile, ReadsOthersChangesAfterItsOwnWrites) {
+    Registry registry(prefix.systemReg());
+    ASSERT_TRUE(registry.OpenKey("Software\\Kelm\\Config", true));  // writes the new key
+    EXPECT_FALSE(registry.ValueExists(kServerList));
+    Write("Software\\Kelm\\Config", kServerList, "192.0.2.1");
+    EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.1");
+
+    registry.WriteString(kServerList, "192.0.2.2");
+    EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.2");
+    std::string text = ReadFile(prefix.systemReg());
+    const std::size_t at = text.find("\"192.0.2.2\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "\"192.0.2.9\"");
+    WriteFile(prefix.systemReg(), text);
+    EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.9");
+}

@@ -1,0 +1,200 @@
+// The look-ups that read one key straight from a file's text must answer exactly as the
+// fully parsed file does, on the headers and lines where a quick scan could go astray.
+#include "platform/RegFile.h"
+#include "platform/RegText.h"
+
+#include "TempPrefix.h"
+#include "Wine.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using tolvane::platform::reg::KeyPath;
+using tolvane::platform::reg::RegFile;
+using tolvane::platform::reg::Utf16FromCp1252;
+using tolvane::platform::reg::Value;
+
+namespace {
+
+// Sections whose headers differ from the keys looked up only in letter case, in escapes,
+// in left-out empty names or in a longer last name; a '[' where a value goes on, inside a
+// value and after white space; a key written in two sections; a header that never ends.
+const std::string kTricky =
+    "WINE REGISTRY Version 2\n"
+    ";; All keys relative to REGISTRY\\\\Machine\n"
+    "\n"
+    "[software\\\\BATTLE.NET\\\\configuration2] 1797120444\n"
+    "\"Server List\"=\"second\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Esc\\x0061ped] 1797120444\n"
+    "\"A\"=\"by escape\"\n"
+    "\n"
+    "[Software\\\\\\\\Kelm\\\\\\\\Gaps\\\\] 1797120444\n"
+    "\"A\"=\"gaps\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Caf\\x00e9] 1797120444\n"
+    "\"A\"=\"by hex\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Utf\xC3\xA9] 1797120444\n"
+    "\"A\"=\"by utf-8\"\n"
+    "\"Bin\"=hex:01,02,\\\n"
+    "[Software\\\\Kelm\\\\AfterContinuation] 1797120444\n"
+    "\"A\"=\"[Software\\\\Kelm\\\\InsideValue]\"\n"
+    "\n"
+    "  \t[Software\\\\Kelm\\\\Indented] 1797120444\n"
+    "\"A\"=\"indented\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Twice] 1797120444\n"
+    "\"A\"=\"first\"\n"
+    "\"B\"=\"only here\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Broken 1797120444\n"
+    "\"A\"=\"never read\"\n"
+    "\n"
+    "[Software\\\\Kelm\\\\Twice] 1797120445\n"
+    "\"a\"=\"second\"\n"
+    "\n"
+    "[Software\\\\Battle.net\\\\Configuration] 1797120444\n"
+    "\"Bin\"=hex:00,\\\n"
+    "  01,02\n"
+    "\"Server List\"=\"at the end\"";  // no final line ending
+
+struct Query {
+    std::string key, name;  // Windows-1252
+};
+
+const Query kQueries[] = {
+    {"Software\\Battle.net\\Configuration", "Server List"},
+    {"Software\\Battle.net\\Configuration", "bin"},
+    {"Software\\Battle.net\\Configuration2", "server list"},
+    {"Software\\Battle.net\\Config", "Server List"},
+    {"Software\\Battle.net", "Server List"},
+    {"Software\\Kelm\\Escaped", "A"},
+    {"Software\\Kelm\\Esc", "A"},
+    {"Software\\Kelm\\Gaps", "A"},
+    {"Software\\Kelm\\Caf\xE9", "A"},
+    {"software\\kelm\\CAF\xC9", "a"},
+    {"Software\\Kelm\\Utf\xC9", "A"},
+    {"Software\\Kelm\\Utf\xE9", "Bin"},
+    {"Software\\Kelm\\AfterContinuation", "A"},
+    {"Software\\Kelm\\InsideValue", "A"},
+    {"Software\\Kelm\\Indented", "A"},
+    {"Software\\Kelm\\Twice", "A"},
+    {"Software\\Kelm\\Twice", "B"},
+    {"Software\\Kelm\\Broken", "A"},
+    {"Software\\Kelm", "A"},
+    {"Software", "A"},
+    {"", "A"},
+};
+
+std::string Described(const std::optional<Value>& value) {
+    if (!value) return "(none)";
+    std::string text = "type " + std::to_string(value->type) + ":";
+    for (const char c : value->data) text += std::to_string(static_cast<unsigned char>(c)) + ",";
+    return text;
+}
+
+std::string Utf16Data(const char* ascii) {
+    std::string data;
+    for (const char* p = ascii; *p; ++p) data += std::string{*p, '\0'};
+    return data + std::string(2, '\0');
+}
+
+// Every query answered straight from the text and from the parsed file, side by side.
+void ExpectSameAnswers(const std::string& text, const std::vector<Query>& queries) {
+    const std::optional<RegFile> parsed = RegFile::Parse(text);
+    ASSERT_TRUE(parsed);
+    ASSERT_TRUE(RegFile::IsRegistryText(text));
+    for (const auto& q : queries) {
+        const KeyPath key = RegFile::PathFromCp1252(q.key);
+        EXPECT_EQ(RegFile::KeyExistsIn(text, key), parsed->KeyExists(key)) << q.key;
+        const std::u16string name = Utf16FromCp1252(q.name);
+        EXPECT_EQ(Described(RegFile::FindValueIn(text, key, name)), Described(parsed->FindValue(key, name)))
+            << q.key << " / " << q.name;
+    }
+}
+
+std::string WithCrlf(const std::string& text) { return std::regex_replace(text, std::regex("\n"), "\r\n"); }
+
+TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
+    const std::vector<Query> queries(std::begin(kQueries), std::end(kQueries));
+    for (const std::string& text : {kTricky, kTricky + "\n", WithCrlf(kTricky)}) {
+        SCOPED_TRACE(text.substr(text.size() - 12));
+        ExpectSameAnswers(text, queries);
+    }
+
+    // What those answers are, for the cases the scan is most likely to get wrong.
+    struct Case { const char* key; const char* name; std::optional<std::string> data; };
+    const Case cases[] = {
+        {"Software\\Battle.net\\Configuration", "Server List", Utf16Data("at the end")},
+        {"Software\\Battle.net\\Configuration", "Bin", std::string("\0\1\2", 3)},
+        {"Software\\Battle.net\\Configuration2", "Server List", Utf16Data("second")},
+        {"Software\\Kelm\\Escaped", "A", Utf16Data("by escape")},
+        {"Software\\Kelm\\Gaps", "A", Utf16Data("gaps")},
+        {"software\\kelm\\CAF\xC9", "a", Utf16Data("by hex")},
+        {"Software\\Kelm\\Utf\xC9", "Bin", std::nullopt},  // its continuation is a header
+        {"Software\\Kelm\\Indented", "A", Utf16Data("indented")},
+        {"Software\\Kelm\\Twice", "A", Utf16Data("second")},
+        {"Software\\Kelm\\Twice", "B", Utf16Data("only here")},
+        {"Software\\Kelm\\InsideValue", "A", std::nullopt},
+        {"Software\\Kelm\\Broken", "A", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto value = RegFile::FindValueIn(kTricky, RegFile::PathFromCp1252(c.key), Utf16FromCp1252(c.name));
+        EXPECT_EQ(value ? std::optional<std::string>(value->data) : std::nullopt, c.data) << c.key << " / " << c.name;
+    }
+    EXPECT_TRUE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("SOFTWARE\\battle.net")));
+    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Kelm\\InsideValue")));
+    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Battle")));
+}
+
+TEST(RegistryLookup, TellsARegistryFileByItsFirstLine) {
+    struct Case { std::string text; bool isRegistry; };
+    const Case cases[] = {
+        {"WINE REGISTRY Version 2", true},
+        {"WINE REGISTRY Version 2\r\n[A] 1\n", true},
+        {"", false},
+        {"\nWINE REGISTRY Version 2\n", false},
+        {"WINE REGISTRY Version 22\n", false},
+        {"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RegFile::IsRegistryText(c.text), c.isRegistry) << c.text;
+        EXPECT_EQ(RegFile::Parse(c.text).has_value(), c.isRegistry) << c.text;
+    }
+}
+
+// A whole registry as Wine's wineboot writes it: keys of every kind of name, looked up as
+// written and in other letter case.
+TEST(RegistryLookup, AnswersAsTheParsedFileOnAWinebootRegistry) {
+    if (!tolvane::test::WineAvailable()) GTEST_SKIP() << "Wine is not installed";
+    const std::string text = tolvane::test::ReadFile(tolvane::test::WinebootPrefix() / "system.reg");
+    const std::regex header(R"(^\[((?:[^\\\]]|\\\\)+)\])");
+    const std::regex value(R"re(^"([^"\\]*)"=)re");
+    std::vector<Query> queries;
+    std::size_t seen = 0;
+    std::string key;
+    for (const std::string& line : tolvane::test::SplitLines(text)) {
+        std::smatch m;
+        if (std::regex_search(line, m, header)) {
+            key = std::regex_replace(m[1].str(), std::regex(R"(\\\\)"), "\\");
+            if (key.find("\\x") != std::string::npos || seen++ % 40 != 0) key.clear();
+            if (!key.empty()) queries.push_back({key, "No Such Value"});
+        } else if (!key.empty() && std::regex_search(line, m, value)) {
+            queries.push_back({key, m[1]});
+            std::string upper = key;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            queries.push_back({upper, m[1]});
+        }
+    }
+    ASSERT_GT(queries.size(), 100u);
+    ExpectSameAnswers(text, queries);
+}
+
+}  // namespace
