@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace tolvane::platform::reg {
 
@@ -206,36 +208,42 @@ std::string Stamp(const char* format, unsigned long long value) {
 // Whether a header ('[' at pos) is surely not the key's nor on its path: the header's text
 // differs from the joined key at a character written as itself, every character before
 // being written plainly, so that neither an escape nor a left-out empty name can make the
-// two meet. False leaves the header to be read in full.
-bool PlainlyApart(std::string_view line, std::size_t pos, std::u16string_view key) {
+// two meet. `text` may run on past the header's line: a header that ends before the key
+// does is apart either way. False leaves the header to be read in full.
+bool PlainlyApart(std::string_view text, std::size_t pos, std::u16string_view key) {
     std::size_t at = pos + 1;
     for (const char16_t c : key) {
-        if (at >= line.size()) return false;
-        const char h = line[at];
+        if (at >= text.size()) return false;
+        const char h = text[at];
+        if (c == static_cast<unsigned char>(h) && c < 0x80 && h != '\\' && h != ']') {
+            ++at;
+            continue;
+        }
         if (static_cast<unsigned char>(h) >= 0x80) return false;
         if (h == '\\') {
-            if (c != u'\\' || at + 1 >= line.size() || line[at + 1] != '\\') return false;
+            if (c != u'\\' || at + 1 >= text.size() || text[at + 1] != '\\') return false;
             at += 2;
             continue;
         }
-        if (h == ']' || c == u'\\' || !SameLetter(c, static_cast<char16_t>(h))) return true;
+        const bool sameAsciiLetter = c < 0x80 && (c | 0x20) == (h | 0x20) && (h | 0x20) >= 'a' && (h | 0x20) <= 'z';
+        if (h == ']' || c == u'\\' || !(sameAsciiLetter || (c >= 0x80 && SameLetter(c, static_cast<char16_t>(h)))))
+            return true;
         ++at;
     }
     return false;
 }
 
-// The next section header at or after `from`, which is a line start: the header line's start
-// and its '[' (both text.size() when there is none). A header is a line whose first
-// character that is not white space is '['.
+// The next section header at or after `from`: the header line's start and its '[' (both
+// text.size() when there is none). A header is a line whose first character that is not
+// white space is '['.
 std::pair<std::size_t, std::size_t> NextHeader(std::string_view text, std::size_t from) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin + from;
     while (p < end && (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p))))) {
         const char* start = p;
-        while (start > begin + from && start[-1] != '\n' && std::isspace(static_cast<unsigned char>(start[-1])))
-            --start;
-        if (start == begin + from || start[-1] == '\n')
+        while (start > begin && start[-1] != '\n' && std::isspace(static_cast<unsigned char>(start[-1]))) --start;
+        if (start == begin || start[-1] == '\n')
             return {static_cast<std::size_t>(start - begin), static_cast<std::size_t>(p - begin)};
         ++p;
     }
@@ -311,15 +319,21 @@ void RegFile::IndexSections() {
     sections_.clear();
     sections_.reserve(lines_.size() / 4);  // a wineboot registry has about one section in five lines
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::string_view line = WithoutCr(lines_[i]);
-        const std::size_t pos = SkipSpace(line, 0);
-        if (pos == line.size() || line[pos] != '[') continue;
-        if (!sections_.empty()) sections_.back().end = i;
-        Section section = ReadHeader(line, pos);
-        section.header = i;
-        section.end = lines_.size();
-        sections_.push_back(std::move(section));
+        if (const auto section = SectionAt(i)) {
+            if (!sections_.empty()) sections_.back().end = i;
+            sections_.push_back(std::move(*section));
+            sections_.back().end = lines_.size();
+        }
     }
+}
+
+std::optional<RegFile::Section> RegFile::SectionAt(std::size_t i) const {
+    const std::string_view line = WithoutCr(lines_[i]);
+    const std::size_t pos = SkipSpace(line, 0);
+    if (pos == line.size() || line[pos] != '[') return std::nullopt;
+    Section section = ReadHeader(line, pos);
+    section.header = i;
+    return section;
 }
 
 std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::string_view>& lines,
@@ -448,23 +462,21 @@ bool RegFile::IsRegistryText(std::string_view text) {
 template <typename Visit>
 void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit) {
     // The first line is Wine's own header, never a section's.
-    std::size_t from = text.find('\n');
-    if (from == std::string_view::npos) return;
-    auto [start, bracket] = NextHeader(text, from + 1);
+    const std::size_t first = text.find('\n');
+    if (first == std::string_view::npos) return;
+    auto [start, bracket] = NextHeader(text, first + 1);
     while (start < text.size()) {
+        if (PlainlyApart(text, bracket, key)) {
+            std::tie(start, bracket) = NextHeader(text, bracket + 1);
+            continue;
+        }
         std::size_t lineEnd = text.find('\n', bracket);
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
-        const std::string_view line = WithoutCr(text.substr(start, lineEnd - start));
-        const std::size_t pos = bracket - start;
-        const auto next = lineEnd < text.size() ? NextHeader(text, lineEnd + 1)
-                                                : std::pair<std::size_t, std::size_t>{text.size(), text.size()};
-        if (!PlainlyApart(line, pos, key)) {
-            const Section section = ReadHeader(line, pos);
-            const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key));
-            if (meets && !visit(std::min(lineEnd + 1, text.size()), next.first)) return;
-        }
-        start = next.first;
-        bracket = next.second;
+        const Section section = ReadHeader(WithoutCr(text.substr(start, lineEnd - start)), bracket - start);
+        const auto next = NextHeader(text, std::min(lineEnd + 1, text.size()));
+        const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key));
+        if (meets && !visit(std::min(lineEnd + 1, text.size()), next.first)) return;
+        std::tie(start, bracket) = next;
     }
 }
 
@@ -502,12 +514,30 @@ std::string RegFile::Line(std::string_view text) const {
     return line;
 }
 
-void RegFile::InsertLines(std::size_t at, const std::vector<std::string>& lines) {
+void RegFile::ReplaceLines(std::size_t at, std::size_t count, const std::vector<std::string>& lines) {
     std::vector<std::string_view> views;
     views.reserve(lines.size());
     for (const std::string& line : lines) views.push_back(storage_->emplace_back(line));
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(at);
+    lines_.erase(first, first + static_cast<std::ptrdiff_t>(count));
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), views.begin(), views.end());
-    IndexSections();
+
+    // Sections before keep their places, headers among the new lines come in, headers among
+    // the old ones go, and the sections after move along.
+    std::vector<Section> sections;
+    sections.reserve(sections_.size() + views.size());
+    std::size_t i = 0;
+    for (; i < sections_.size() && sections_[i].header < at; ++i) sections.push_back(std::move(sections_[i]));
+    for (std::size_t k = at; k < at + views.size(); ++k)
+        if (auto section = SectionAt(k)) sections.push_back(std::move(*section));
+    for (; i < sections_.size(); ++i) {
+        if (sections_[i].header < at + count) continue;
+        sections_[i].header = sections_[i].header - count + views.size();
+        sections.push_back(std::move(sections_[i]));
+    }
+    for (std::size_t k = 0; k < sections.size(); ++k)
+        sections[k].end = k + 1 < sections.size() ? sections[k + 1].header : lines_.size();
+    sections_ = std::move(sections);
 }
 
 void RegFile::CreateKey(const KeyPath& key, std::time_t now) {
@@ -534,7 +564,7 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
             break;
         }
     }
-    InsertLines(at, {Line(""), Line(header), Line(time)});
+    ReplaceLines(at, 0, {Line(""), Line(header), Line(time)});
 }
 
 void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now) {
@@ -548,9 +578,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     }
     if (existing) {
         std::string line = std::string(lines_[existing->first].substr(0, existing->dataStart)) + data;
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(existing->first),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(existing->end));
-        InsertLines(existing->first, {Line(line)});
+        ReplaceLines(existing->first, existing->end - existing->first, {Line(line)});
         return;
     }
 
@@ -568,7 +596,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
         }
         at = v.end;
     }
-    InsertLines(at, {Line(line)});
+    ReplaceLines(at, 0, {Line(line)});
 }
 
 std::string RegFile::Text() const {

@@ -90,11 +90,15 @@ private:
     template <typename Visit>
     static void ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit);
     void IndexSections();
+    // The section whose header is that line, if it is one.
+    std::optional<Section> SectionAt(std::size_t line) const;
     void AddSection(const KeyPath& key, std::time_t now);
     std::vector<ValueLines> ValuesOf(const Section& section) const;
     static std::optional<ValueLines> ParseValue(const std::vector<std::string_view>& lines, std::size_t line);
     const Section* LastSectionOf(const KeyPath& key) const;
-    void InsertLines(std::size_t at, const std::vector<std::string>& lines);
+    // Puts the lines in place of `count` lines from `at`, and brings the section index up to
+    // date without reading the rest of the file again.
+    void ReplaceLines(std::size_t at, std::size_t count, const std::vector<std::string>& lines);
     std::string Line(std::string_view text) const;  // with the file's own line ending
 
     // The lines, without their '\n', as views of the text they came from: the file as read

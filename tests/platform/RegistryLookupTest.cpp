@@ -154,6 +154,45 @@ TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
     EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Battle")));
 }
 
+// A file changed line by line keeps its index of sections up to date: after each change it
+// answers as the same text read afresh.
+TEST(RegistryLookup, ChangedFileAnswersAsItsTextReadAfresh) {
+    struct Change { const char* key; const char* name; const char* text; };  // no name: create the key
+    const Change changes[] = {
+        {"Software\\Kelm\\Middle", nullptr, nullptr},                      // a section between others
+        {"Software\\Battle.net\\Configuration", "Bin", "two lines to one"},  // a value on two lines
+        {"Software\\Kelm\\New", "A", "new"},                               // a section and its value
+        {"Software\\Kelm\\Twice", "B", "changed"},                         // in the first of two sections
+        {"Software\\Kelm\\Twice", "C", "added"},                           // added to the last of them
+    };
+    std::vector<Query> queries(std::begin(kQueries), std::end(kQueries));
+    queries.push_back({"Software\\Kelm\\Middle", "A"});
+    queries.push_back({"Software\\Kelm\\New", "A"});
+    queries.push_back({"Software\\Kelm\\Twice", "C"});
+
+    std::optional<RegFile> doc = RegFile::Parse(kTricky + "\n");
+    ASSERT_TRUE(doc);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.key);
+        const KeyPath key = RegFile::PathFromCp1252(change.key);
+        if (change.name) doc->SetString(key, Utf16FromCp1252(change.name), Utf16FromCp1252(change.text), 1797120444);
+        else doc->CreateKey(key, 1797120444);
+        const std::string text = doc->Text();
+        const std::optional<RegFile> afresh = RegFile::Parse(text);
+        ASSERT_TRUE(afresh);
+        for (const auto& q : queries) {
+            const KeyPath path = RegFile::PathFromCp1252(q.key);
+            const std::u16string name = Utf16FromCp1252(q.name);
+            EXPECT_EQ(doc->KeyExists(path), afresh->KeyExists(path)) << q.key;
+            EXPECT_EQ(Described(doc->FindValue(path, name)), Described(afresh->FindValue(path, name)))
+                << q.key << " / " << q.name;
+        }
+        ExpectSameAnswers(text, queries);
+    }
+    EXPECT_EQ(Described(doc->FindValue(RegFile::PathFromCp1252("Software\\Kelm\\Twice"), u"C")),
+              Described(Value{u"C", tolvane::platform::reg::kRegSz, Utf16Data("added")}));
+}
+
 TEST(RegistryLookup, TellsARegistryFileByItsFirstLine) {
     struct Case { std::string text; bool isRegistry; };
     const Case cases[] = {
