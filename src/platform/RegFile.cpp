@@ -3,6 +3,7 @@
 #include "platform/RegText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,50 @@ bool PlainlyApart(std::string_view text, std::size_t pos, std::u16string_view ke
         ++at;
     }
     return false;
+}
+
+// The key as a header writes it when its names are plain ASCII: names joined by "\\".
+// Nothing for any other key.
+std::optional<std::string> PlainHeaderOf(std::u16string_view key) {
+    std::string plain;
+    plain.reserve(key.size() + 8);
+    for (const char16_t c : key) {
+        if (c >= 0x80 || c == u']') return std::nullopt;
+        if (c == u'\\') plain += '\\';
+        plain += static_cast<char>(c);
+    }
+    return plain;
+}
+
+// How many bytes at the start of a and b are the same, of the first n.
+std::size_t SameBytes(const char* a, const char* b, std::size_t n) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// PlainlyApart for a key with a plain header form, deciding most headers from their first
+// byte that differs from that form: when both bytes there are characters written as
+// themselves and not the same letter, nothing after can make the two meet.
+bool PlainlyApart(std::string_view text, std::size_t pos, std::u16string_view key, const std::string& plainKey) {
+    const std::size_t from = pos + 1;
+    const std::size_t n = std::min(plainKey.size(), text.size() - std::min(from, text.size()));
+    const std::size_t same = SameBytes(text.data() + from, plainKey.data(), n);
+    if (same < n) {
+        const char h = text[from + same], k = plainKey[same];
+        const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+        const bool literal = static_cast<unsigned char>(h) < 0x80 && h != '\\' && h != ']' && k != '\\';
+        if (literal && !(letter(h) && (h | 0x20) == (k | 0x20))) return true;
+    }
+    return PlainlyApart(text, pos, key);
 }
 
 // The next section header at or after `from`: the header line's start and its '[' (both
@@ -464,9 +509,10 @@ void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, b
     // The first line is Wine's own header, never a section's.
     const std::size_t first = text.find('\n');
     if (first == std::string_view::npos) return;
+    const std::optional<std::string> plainKey = PlainHeaderOf(key);
     auto [start, bracket] = NextHeader(text, first + 1);
     while (start < text.size()) {
-        if (PlainlyApart(text, bracket, key)) {
+        if (plainKey ? PlainlyApart(text, bracket, key, *plainKey) : PlainlyApart(text, bracket, key)) {
             std::tie(start, bracket) = NextHeader(text, bracket + 1);
             continue;
         }

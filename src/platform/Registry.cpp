@@ -53,6 +53,11 @@ namespace reg {
 struct FileSnapshot {
     FileStamp stamp;
     std::string text;  // a registry file: it starts with Wine's header line
+    // The last value looked up in this text, so that asking whether a value exists and then
+    // reading it looks it up once.
+    std::string lastKey, lastName;
+    std::optional<reg::Value> lastValue;
+    bool looked = false;
 };
 }  // namespace reg
 
@@ -74,7 +79,9 @@ Load LoadFile(const std::filesystem::path& file, std::shared_ptr<reg::FileSnapsh
     }
     if (!RegFile::IsRegistryText(bytes)) return Load::Unusable;
     // Without a stamp (inode 0) the snapshot serves this use only.
-    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{stamp.value_or(FileStamp{}), std::move(bytes)});
+    snapshot = std::make_shared<reg::FileSnapshot>();
+    snapshot->stamp = stamp.value_or(FileStamp{});
+    snapshot->text = std::move(bytes);
     return Load::Ok;
 }
 
@@ -92,8 +99,21 @@ bool Save(const std::filesystem::path& file, const RegFile& doc, std::shared_ptr
     std::string text = doc.Text();
     struct stat written {};
     if (!reg::ReplaceFileAtomically(file, text, written)) return false;
-    snapshot = std::make_shared<reg::FileSnapshot>(reg::FileSnapshot{StampOf(written), std::move(text)});
+    snapshot = std::make_shared<reg::FileSnapshot>();
+    snapshot->stamp = StampOf(written);
+    snapshot->text = std::move(text);
     return true;
+}
+
+// The value in the snapshot's text (which must be there).
+const std::optional<reg::Value>& FindValue(reg::FileSnapshot& snapshot, std::string_view key, std::string_view name) {
+    if (!snapshot.looked || snapshot.lastKey != key || snapshot.lastName != name) {
+        snapshot.lastValue = RegFile::FindValueIn(snapshot.text, RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name));
+        snapshot.lastKey = key;
+        snapshot.lastName = name;
+        snapshot.looked = true;
+    }
+    return snapshot.lastValue;
 }
 
 }  // namespace
@@ -138,8 +158,7 @@ bool Registry::HasOpenKey() const { return !openKey_.empty(); }
 bool Registry::ValueExists(std::string_view name) const {
     if (!HasOpenKey()) return false;
     if (LoadFile(file_, snapshot_) != Load::Ok) return false;
-    return RegFile::FindValueIn(snapshot_->text, RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name))
-        .has_value();
+    return FindValue(*snapshot_, KeyOf(openKey_), name).has_value();
 }
 
 std::string Registry::ReadString(std::string_view name) const {
@@ -149,8 +168,7 @@ std::string Registry::ReadString(std::string_view name) const {
     case Load::Unusable: throw RegistryError(Quoted("Failed to get data for", name));
     case Load::Ok: break;
     }
-    const auto value =
-        RegFile::FindValueIn(snapshot_->text, RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name));
+    const std::optional<reg::Value>& value = FindValue(*snapshot_, KeyOf(openKey_), name);
     if (!value || value->data.empty()) return {};
     if (value->type != reg::kRegSz && value->type != reg::kRegExpandSz)
         throw RegistryError(Quoted("Invalid data type for", name));
