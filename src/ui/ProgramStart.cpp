@@ -8,7 +8,7 @@
 #include "platform/Prefix.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
-#include "ui/QtAudioOut.h"
+#include "ui/LazyAudioOut.h"
 #include "ui/TolvaneApplication.h"
 #include "ui/WaveCuePlayer.h"
 
@@ -22,7 +22,7 @@ int RunProgram(TolvaneApplication& app, const std::function<void(QWidget&)>& bef
     if (!prefix) return 1;
 
     TMainFormServices services;
-    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<QtAudioOut>());
+    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<LazyAudioOut>());
     services.ping = MakeWindowPing();
     TMainForm mainForm(*prefix, std::move(services));
     QObject::connect(&mainForm, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);

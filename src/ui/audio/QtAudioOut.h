@@ -1,5 +1,6 @@
 #pragma once
 // The system's sound output through Qt Multimedia. Silent where there is no output device.
+// Built into the audio module (AudioModule.cpp), which the program loads on its first cue.
 #include <QBuffer>
 #include <QAudioFormat>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ui/QtAudioOut.h"
+#include "ui/audio/QtAudioOut.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
