@@ -9,6 +9,10 @@
 // of a prefix made by Wine's wineboot (about 1.7 MB; the trimmed copy among the test data
 // when Wine is not installed), holding the game's server value, and a server file made by a
 // first start. So each round is an ordinary start.
+//
+// Each start waits a moment after the one before has ended: the display server is still
+// tearing down the last window's resources for a while after its process is gone, and on a
+// server that shares the processors that would be charged to whichever start comes next.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempPrefix.h"
@@ -43,6 +48,7 @@ fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
 }
 
 double TimeOneStart(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setProcessEnvironment(env);
