@@ -1,6 +1,8 @@
 #pragma once
 // The window's colours.
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 namespace tolvane::ui {
 
@@ -13,5 +15,12 @@ inline const QColor kSilver{0xC0, 0xC0, 0xC0};
 inline const QColor kGrey{0x80, 0x80, 0x80};
 inline const QColor kWhite{0xFF, 0xFF, 0xFF};
 inline const QColor kBlack{0x00, 0x00, 0x00};
+
+// Sets one colour of a widget's palette.
+inline void SetPaletteColor(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette p = widget.palette();
+    p.setColor(role, color);
+    widget.setPalette(p);
+}
 
 }  // namespace tolvane::ui

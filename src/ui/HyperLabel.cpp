@@ -1,5 +1,7 @@
 #include "ui/HyperLabel.h"
 
+#include "ui/Colors.h"
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -25,19 +27,11 @@ void THyperLabel::SetColorLeave(const QColor& color) {
     if (!underMouse()) SetTextColor(color);
 }
 
-void THyperLabel::SetBackground(const QColor& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
-}
+void THyperLabel::SetBackground(const QColor& color) { SetPaletteColor(*this, QPalette::Window, color); }
 
 QColor THyperLabel::TextColor() const { return palette().color(QPalette::WindowText); }
 
-void THyperLabel::SetTextColor(const QColor& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
-    setPalette(p);
-}
+void THyperLabel::SetTextColor(const QColor& color) { SetPaletteColor(*this, QPalette::WindowText, color); }
 
 void THyperLabel::enterEvent(QEnterEvent* event) {
     SetTextColor(colorEnter_);

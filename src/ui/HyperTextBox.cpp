@@ -1,5 +1,7 @@
 #include "ui/HyperTextBox.h"
 
+#include "ui/Colors.h"
+
 #include <QEnterEvent>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -21,11 +23,7 @@ void THyperTextBox::SetColorLeave(const QColor& color) {
     if (!underMouse()) SetTextColor(color);
 }
 
-void THyperTextBox::SetTextColor(const QColor& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
-}
+void THyperTextBox::SetTextColor(const QColor& color) { SetPaletteColor(*this, QPalette::Text, color); }
 
 void THyperTextBox::enterEvent(QEnterEvent* event) {
     SetTextColor(colorEnter_);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kServerFileWindowsPath = "C:\\WINDOWS\\TL.dat";
 constexpr const char* kAuthorName = "Tolvane crew";
-constexpr const char* kAuthorAddress = "mailto:tolvane@example.org";
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(platform::Utf8FromCp1252(text)); }
 std::string ToCp1252(const QString& text) { return platform::Cp1252FromUtf8(text.toStdString()); }
@@ -33,18 +32,12 @@ std::filesystem::path ServerFileOf(const platform::Prefix& prefix) {
     return prefix.resolve(kServerFileWindowsPath).value_or(std::filesystem::path());
 }
 
-void Paint(QWidget* widget, const QColor& background, const QColor& text) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, text);
-    widget->setPalette(p);
-    widget->setAutoFillBackground(true);
-}
+void PaintText(QWidget* widget, const QColor& text) { SetPaletteColor(*widget, QPalette::WindowText, text); }
 
-void PaintText(QWidget* widget, const QColor& text) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, text);
-    widget->setPalette(p);
+void Paint(QWidget* widget, const QColor& background, const QColor& text) {
+    SetPaletteColor(*widget, QPalette::Window, background);
+    PaintText(widget, text);
+    widget->setAutoFillBackground(true);
 }
 
 QLabel* MakeLabel(const QString& caption, QWidget* parent, QRect geometry, Qt::Alignment alignment) {
@@ -208,7 +201,7 @@ void TMainForm::BuildAboutPanel() {
                        Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(Label3, kWhite);
 
-    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorAddress), AboutPanel);
+    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), AboutPanel);
     LinkLabel1->setGeometry(175, 42, 73, 17);
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(LinkLabel1, kLime);

@@ -60,7 +60,7 @@ const std::vector<LinkItem>& MailLinks() {
         {QStringLiteral("Report a Won Match"), QStringLiteral("mailto:results@kelm.example")},
         {QStringLiteral("League Director"), QStringLiteral("mailto:director@kelm.example"), true},
         {QStringLiteral("Results Officer"), QStringLiteral("mailto:results@kelm.example")},
-        {QStringLiteral("Tolvane's Author"), QStringLiteral("mailto:author@tolvane.example"), true},
+        {QStringLiteral("Tolvane's Author"), QString::fromLatin1(kAuthorMailAddress), true},
     };
     return links;
 }

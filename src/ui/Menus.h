@@ -79,6 +79,9 @@ struct MenuButtonPress {
 void MenuButtonMouseDown(QWidget& button, Qt::MouseButton pressed, const QPoint& local, QMenu& menu,
                          const MenuButtonPress& feedback);
 
+// The author's mailbox: the last mail link and the about panel's link.
+inline constexpr const char* kAuthorMailAddress = "mailto:author@tolvane.example";
+
 inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
 inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
 // The program's data files, deleted by Uninstall in this order.
