@@ -18,8 +18,10 @@ packages=(
   qt6-qpa-plugins libqt6multimedia6
   # tests
   libgtest-dev libgmock-dev
-  # the machine the game runs on, and its registry tools
-  wine wine64
+  # the machine the game runs on, with the 32-bit loader the game (a 32-bit program) needs
+  wine wine64 wine32:i386
+  # the tests' stand-in for the game: a 32-bit Windows program built with mingw-w64
+  gcc-mingw-w64-i686
   # a display for machines without one, and screenshots of it
   xvfb xauth x11-utils imagemagick
   # a font for the window where MS Sans Serif is missing
@@ -43,6 +45,10 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   install_cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+  # wine32 is an i386 package: the architecture comes first, then the package lists know it.
+  if [ "$(dpkg --print-architecture)" != i386 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    install_cmd="dpkg --add-architecture i386 && $install_cmd"
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "Tolvane needs these Debian packages: ${missing[*]}" >&2
     echo "Run this as root, then run $0 $mode again:" >&2

@@ -46,7 +46,7 @@ double Microseconds(Work&& work) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 101;
     const tolvane::test::TempPrefix prefix;
-    const fs::path source = tolvane::test::WineAvailable() ? tolvane::test::WinebootPrefix() / "system.reg"
+    const fs::path source = tolvane::test::WineMissing().empty() ? tolvane::test::WinebootPrefix() / "system.reg"
                                                            : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
     {

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 // The registry a player's prefix has, with the game's value set.
 fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
-    const fs::path source = tolvane::test::WineAvailable() ? tolvane::test::WinebootPrefix() / "system.reg"
+    const fs::path source = tolvane::test::WineMissing().empty() ? tolvane::test::WinebootPrefix() / "system.reg"
                                                            : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
     tolvane::platform::Registry registry(prefix.systemReg());

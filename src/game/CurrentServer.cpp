@@ -8,7 +8,7 @@ namespace tolvane {
 void MatchRegistryServer(ServerStore& store, const platform::Prefix& prefix) {
     std::string value;
     {
-        platform::Registry registry(prefix.systemReg());
+        platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
         registry.OpenKey(kBattleNetKey, true);  // a key that cannot be opened reads as no value
         if (registry.ValueExists(kServerListValue)) value = registry.ReadString(kServerListValue);
     }
@@ -29,7 +29,7 @@ void ServerListClickCheck(ServerStore& store, const platform::Prefix& prefix, Ma
             continue;
         }
         {
-            platform::Registry registry(prefix.systemReg());
+            platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
             registry.OpenKey(kBattleNetKey, true);
             registry.WriteString(kServerListValue, i < kSlots ? record.ServerIP[i].str() : std::string());
         }

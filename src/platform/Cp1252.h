@@ -14,6 +14,10 @@ std::string Cp1252FromUtf8(std::string_view utf8);
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, as Windows does.
 std::string Utf8FromCp1252(std::string_view cp1252);
 
+// UTF-16LE bytes, as Windows tools write their text files (a leading byte-order mark is
+// dropped), to UTF-8. An unpaired surrogate or an odd last byte becomes U+FFFD.
+std::string Utf8FromUtf16Le(std::string_view bytes);
+
 // One Windows-1252 byte to its Unicode code point, and back (-1 when it has none).
 char32_t UnicodeFromCp1252(unsigned char byte);
 int Cp1252FromUnicode(char32_t codePoint);

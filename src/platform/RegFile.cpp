@@ -504,6 +504,71 @@ bool RegFile::IsRegistryText(std::string_view text) {
     return WithoutCr(text.substr(0, text.find('\n'))) == kHeader;
 }
 
+namespace {
+// What a line before the first key says of the prefix's kind: 64-bit, 32-bit, or nothing.
+std::optional<bool> ArchOfLine(std::string_view line) {
+    line = WithoutCr(line);
+    if (line == "#arch=win64") return true;
+    if (line == "#arch=win32") return false;
+    return std::nullopt;
+}
+bool IsSectionLine(std::string_view line) {
+    const std::size_t pos = SkipSpace(line, 0);
+    return pos < line.size() && line[pos] == '[';
+}
+}  // namespace
+
+bool RegFile::Is64BitText(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (IsSectionLine(line)) break;
+        if (const auto arch = ArchOfLine(line)) return *arch;
+        start = end + 1;
+    }
+    return sizeof(void*) > 4;
+}
+
+bool RegFile::Is64Bit() const {
+    for (const std::string_view line : lines_) {
+        if (IsSectionLine(line)) break;
+        if (const auto arch = ArchOfLine(line)) return *arch;
+    }
+    return sizeof(void*) > 4;
+}
+
+std::optional<std::string> RegFile::FromExport(std::string_view exported, const KeyPath& key) {
+    if (exported.starts_with("\xEF\xBB\xBF")) exported.remove_prefix(3);
+    constexpr std::string_view kExportHeader = "Windows Registry Editor Version 5.00";
+    if (WithoutCr(exported.substr(0, exported.find('\n'))) != kExportHeader) return std::nullopt;
+    std::string text(kHeader);
+    text += "\n[";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i) text += "\\\\";
+        text += Escape(key[i], "[]");
+    }
+    text += "]\n";
+    // The lines after the first section header are that key's values; an export of one key
+    // has no other section unless the key has subkeys, whose sections follow.
+    bool inKey = false;
+    for (std::size_t start = exported.find('\n'); start != std::string_view::npos && start < exported.size();) {
+        ++start;
+        std::size_t end = exported.find('\n', start);
+        if (end == std::string_view::npos) end = exported.size();
+        const std::string_view line = WithoutCr(exported.substr(start, end - start));
+        if (IsSectionLine(line)) {
+            if (inKey) break;
+            inKey = true;
+        } else if (inKey) {
+            text.append(line);
+            text += '\n';
+        }
+        start = end;
+    }
+    return text;
+}
+
 template <typename Visit>
 void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit) {
     // The first line is Wine's own header, never a section's.

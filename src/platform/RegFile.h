@@ -51,11 +51,19 @@ public:
     void SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now);
 
     std::string Text() const;
+    // Is64BitText for this file.
+    bool Is64Bit() const;
 
     // Look-ups straight on a file's text, for one read: they find the key's section headers
     // by their '[' and read only the lines of those sections, building nothing for the rest.
     // They answer as KeyExists and FindValue on the parsed text would.
     static bool IsRegistryText(std::string_view text);
+    // Whether the file is a 64-bit prefix's: its "#arch=" line before the first key says so.
+    // A file without one counts as this build's kind, as a Wine of the same build reads it.
+    static bool Is64BitText(std::string_view text);
+    // The values of one key as `reg export` writes them (text converted to UTF-8), as a
+    // registry text holding them in the key's one section; nothing when it is not an export.
+    static std::optional<std::string> FromExport(std::string_view exported, const KeyPath& key);
     static bool KeyExistsIn(std::string_view text, const KeyPath& key);
     static std::optional<Value> FindValueIn(std::string_view text, const KeyPath& key, std::u16string_view name);
 

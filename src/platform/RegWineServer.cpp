@@ -1,6 +1,8 @@
 #include "platform/RegWineServer.h"
 
 #include "platform/Cp1252.h"
+#include "platform/RegAtomicFile.h"
+#include "platform/Waiting.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,8 +43,9 @@ bool Locked(const fs::path& lockFile) {
     return held;
 }
 
-// Runs wine with the prefix and waits for it; no shell is involved.
-bool RunWine(const fs::path& prefix, std::vector<std::string> args) {
+// Runs wine with the prefix and waits for it, the window kept alive meanwhile; no shell is
+// involved. The exit status, or -1 when wine could not be run or did not end in time.
+int RunWine(const fs::path& prefix, std::vector<std::string> args) {
     args.insert(args.begin(), "wine");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -69,25 +71,53 @@ bool RunWine(const fs::path& prefix, std::vector<std::string> args) {
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
+    if (spawned != 0) return -1;
 
     const auto deadline = std::chrono::steady_clock::now() + kRegTimeLimit;
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0 && errno != EINTR) return false;
+        if (done < 0 && errno != EINTR) return -1;
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            return false;
+            return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitAWhile(std::chrono::milliseconds(10));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string RootedKey(std::string_view key) { return "HKLM\\" + Utf8FromCp1252(key); }
+
+const char* ViewSwitch(RegView view) { return view == RegView::Bits32 ? "/reg:32" : "/reg:64"; }
+
+// A private folder for one export, removed with everything in it when the object goes.
+class ExportFolder {
+public:
+    ExportFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/tolvane-reg-XXXXXX";
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
+    }
+    ~ExportFolder() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    const fs::path& path() const { return folder_; }
+
+private:
+    fs::path folder_;
+};
+
+// A host path as Wine takes it from a Windows program: \\?\unix\ and the path.
+std::string WindowsNameOfHostPath(const fs::path& host) {
+    std::string name = "\\\\?\\unix" + host.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
 
 }  // namespace
 
@@ -118,11 +148,27 @@ bool WineServerRunning(const fs::path& prefix) {
     return false;
 }
 
-bool WineCreateKey(const fs::path& prefix, std::string_view key) {
-    return RunWine(prefix, {"reg", "add", RootedKey(key), "/f"});
+Exported WineExportKey(const fs::path& prefix, std::string_view key, RegView view, std::string& text) {
+    text.clear();
+    const ExportFolder folder;
+    if (folder.path().empty()) return Exported::Failed;
+    const fs::path file = folder.path() / "key.reg";
+    const int status = RunWine(prefix, {"reg", "export", RootedKey(key), WindowsNameOfHostPath(file), ViewSwitch(view), "/y"});
+    if (status < 0) return Exported::Failed;
+    std::string bytes;
+    // reg says 1 and writes nothing when the key does not exist.
+    if (status == 1 && !fs::exists(file)) return Exported::NoKey;
+    if (status != 0 || ReadWholeFile(file, bytes) != ReadOutcome::Read) return Exported::Failed;
+    text = Utf8FromUtf16Le(bytes);
+    return Exported::Key;
 }
 
-bool WineSetString(const fs::path& prefix, std::string_view key, std::string_view name, std::string_view text) {
+bool WineCreateKey(const fs::path& prefix, std::string_view key, RegView view) {
+    return RunWine(prefix, {"reg", "add", RootedKey(key), ViewSwitch(view), "/f"}) == 0;
+}
+
+bool WineSetString(const fs::path& prefix, std::string_view key, std::string_view name, std::string_view text,
+                   RegView view) {
     std::vector<std::string> args = {"reg", "add", RootedKey(key)};
     if (name.empty()) {
         args.emplace_back("/ve");
@@ -130,8 +176,8 @@ bool WineSetString(const fs::path& prefix, std::string_view key, std::string_vie
         args.emplace_back("/v");
         args.push_back(Utf8FromCp1252(name));
     }
-    args.insert(args.end(), {"/t", "REG_SZ", "/d", Utf8FromCp1252(text), "/f"});
-    return RunWine(prefix, std::move(args));
+    args.insert(args.end(), {"/t", "REG_SZ", "/d", Utf8FromCp1252(text), ViewSwitch(view), "/f"});
+    return RunWine(prefix, std::move(args)) == 0;
 }
 
 }  // namespace tolvane::platform::reg

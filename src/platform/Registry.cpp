@@ -118,20 +118,51 @@ const std::optional<reg::Value>& FindValue(reg::FileSnapshot& snapshot, std::str
 
 }  // namespace
 
-Registry::Registry(std::filesystem::path systemReg) : file_(std::move(systemReg)) {}
+Registry::Registry(std::filesystem::path systemReg, RegView view) : file_(std::move(systemReg)), view_(view) {}
+
+std::string Registry::KeyInFile(std::string_view key, bool file64Bit) const {
+    if (view_ != RegView::Bits32 || !file64Bit) return std::string(key);
+    const std::size_t cut = key.find('\\');
+    const std::string_view first = key.substr(0, cut);
+    if (!reg::SameName(reg::Utf16FromCp1252(first), u"Software")) return std::string(key);
+    if (cut == std::string_view::npos) return std::string(key) + "\\Wow6432Node";
+    const std::string_view rest = key.substr(cut + 1);
+    if (reg::SameName(reg::Utf16FromCp1252(rest.substr(0, rest.find('\\'))), u"Wow6432Node"))
+        return std::string(key);
+    return std::string(first) + "\\Wow6432Node\\" + std::string(rest);
+}
 
 bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
     CloseKey();
-    const reg::KeyPath key = RegFile::PathFromCp1252(keyPath);
+    const std::filesystem::path prefix = file_.parent_path();
+    if (reg::WineServerRunning(prefix)) {
+        std::string exported;
+        switch (reg::WineExportKey(prefix, keyPath, view_, exported)) {
+        case reg::Exported::Failed: return false;
+        case reg::Exported::NoKey:
+            if (!canCreate || !reg::WineCreateKey(prefix, keyPath, view_)) return false;
+            exported = "Windows Registry Editor Version 5.00\n";  // a new key has no values
+            break;
+        case reg::Exported::Key: break;
+        }
+        live_ = RegFile::FromExport(exported, RegFile::PathFromCp1252(keyPath));
+        if (!live_) return false;
+        fileKey_ = keyPath;
+        openKey_ = "\\" + std::string(keyPath);
+        return true;
+    }
+
     std::optional<RegFile> doc;
     switch (LoadFile(file_, snapshot_)) {
     case Load::Unusable: return false;
     case Load::Missing:
         if (!canCreate) return false;
         doc = RegFile::Empty();
+        fileKey_ = KeyInFile(keyPath, doc->Is64Bit());
         break;
     case Load::Ok:
-        if (RegFile::KeyExistsIn(snapshot_->text, key)) {
+        fileKey_ = KeyInFile(keyPath, RegFile::Is64BitText(snapshot_->text));
+        if (RegFile::KeyExistsIn(snapshot_->text, RegFile::PathFromCp1252(fileKey_))) {
             openKey_ = "\\" + std::string(keyPath);
             return true;
         }
@@ -139,36 +170,41 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         doc = TakeFile(snapshot_);
         break;
     }
-
-    const std::filesystem::path prefix = file_.parent_path();
-    if (reg::WineServerRunning(prefix)) {
-        if (!reg::WineCreateKey(prefix, keyPath)) return false;
-    } else {
-        doc->CreateKey(key, std::time(nullptr));
-        if (!Save(file_, *doc, snapshot_)) return false;
-    }
+    doc->CreateKey(RegFile::PathFromCp1252(fileKey_), std::time(nullptr));
+    if (!Save(file_, *doc, snapshot_)) return false;
     openKey_ = "\\" + std::string(keyPath);
     return true;
 }
 
-void Registry::CloseKey() { openKey_.clear(); }
+void Registry::CloseKey() {
+    openKey_.clear();
+    fileKey_.clear();
+    live_.reset();
+}
 
 bool Registry::HasOpenKey() const { return !openKey_.empty(); }
 
+std::optional<reg::Value> Registry::Find(std::string_view name) const {
+    if (live_) return RegFile::FindValueIn(*live_, RegFile::PathFromCp1252(fileKey_), reg::Utf16FromCp1252(name));
+    return FindValue(*snapshot_, fileKey_, name);
+}
+
 bool Registry::ValueExists(std::string_view name) const {
     if (!HasOpenKey()) return false;
-    if (LoadFile(file_, snapshot_) != Load::Ok) return false;
-    return FindValue(*snapshot_, KeyOf(openKey_), name).has_value();
+    if (!live_ && LoadFile(file_, snapshot_) != Load::Ok) return false;
+    return Find(name).has_value();
 }
 
 std::string Registry::ReadString(std::string_view name) const {
     if (!HasOpenKey()) return {};
-    switch (LoadFile(file_, snapshot_)) {
-    case Load::Missing: return {};
-    case Load::Unusable: throw RegistryError(Quoted("Failed to get data for", name));
-    case Load::Ok: break;
+    if (!live_) {
+        switch (LoadFile(file_, snapshot_)) {
+        case Load::Missing: return {};
+        case Load::Unusable: throw RegistryError(Quoted("Failed to get data for", name));
+        case Load::Ok: break;
+        }
     }
-    const std::optional<reg::Value>& value = FindValue(*snapshot_, KeyOf(openKey_), name);
+    const std::optional<reg::Value> value = Find(name);
     if (!value || value->data.empty()) return {};
     if (value->type != reg::kRegSz && value->type != reg::kRegExpandSz)
         throw RegistryError(Quoted("Invalid data type for", name));
@@ -187,9 +223,11 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     const std::string failure = Quoted("Failed to set data for", name);
     if (!HasOpenKey()) throw RegistryError(failure);
 
+    // Wine may have started or ended since the key was opened: the write goes where Wine
+    // holds the registry now.
     const std::filesystem::path prefix = file_.parent_path();
     if (reg::WineServerRunning(prefix)) {
-        if (!reg::WineSetString(prefix, KeyOf(openKey_), name, value)) throw RegistryError(failure);
+        if (!reg::WineSetString(prefix, KeyOf(openKey_), name, value, view_)) throw RegistryError(failure);
         return;
     }
     std::optional<RegFile> doc;
@@ -198,8 +236,9 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     case Load::Missing: doc = RegFile::Empty(); break;
     case Load::Ok: doc = TakeFile(snapshot_); break;
     }
-    doc->SetString(RegFile::PathFromCp1252(KeyOf(openKey_)), reg::Utf16FromCp1252(name),
-                   reg::Utf16FromCp1252(value), std::time(nullptr));
+    const std::string key = KeyInFile(KeyOf(openKey_), doc->Is64Bit());
+    doc->SetString(RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name), reg::Utf16FromCp1252(value),
+                   std::time(nullptr));
     if (!Save(file_, *doc, snapshot_)) throw RegistryError(failure);
 }
 

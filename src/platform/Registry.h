@@ -1,17 +1,23 @@
 #pragma once
-// HKEY_LOCAL_MACHINE of a Wine prefix: its system.reg, in Wine's own text format.
-// Works like the registry object of the program's Windows origins: made per use,
+// HKEY_LOCAL_MACHINE of a Wine prefix, seen from one view (RegView): its system.reg, in
+// Wine's own text format, while Wine is idle; Wine's own `reg` tool while the prefix's
+// wineserver runs, since that holds the registry in memory and rewrites the file only now
+// and then. Works like the registry object of the program's Windows origins: made per use,
 // one key open at a time, names and text as Windows-1252 bytes (the A-calls).
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/RegView.h"
 
 namespace tolvane::platform {
 
 namespace reg {
 struct FileSnapshot;
+struct Value;
 }
 
 // A registry error; what() is the message shown to the user, in Windows-1252,
@@ -23,8 +29,9 @@ public:
 
 class Registry {
 public:
-    // HKEY_LOCAL_MACHINE backed by the given system.reg (it need not exist yet).
-    explicit Registry(std::filesystem::path systemReg);
+    // HKEY_LOCAL_MACHINE backed by the given system.reg (it need not exist yet), in its
+    // prefix's folder.
+    explicit Registry(std::filesystem::path systemReg, RegView view = RegView::Native);
 
     // Open the key (path relative to the root, backslash separated, no leading backslash).
     // With canCreate a missing key is created (and written to the file at once, as Wine
@@ -49,8 +56,19 @@ public:
     void WriteString(std::string_view name, std::string_view value);
 
 private:
+    // The key as this view names it in the file: Software\... under Software\Wow6432Node
+    // for a 32-bit program in a 64-bit prefix.
+    std::string KeyInFile(std::string_view key, bool file64Bit) const;
+    // The open key's value of that name, from Wine or from the file as last loaded.
+    std::optional<reg::Value> Find(std::string_view name) const;
+
     std::filesystem::path file_;
+    RegView view_;
     std::string openKey_;  // empty when none is open
+    std::string fileKey_;  // the open key's path in the file, while Wine is idle
+    // While the wineserver runs: the open key's values as Wine holds them, as registry text
+    // with one section named fileKey_.
+    std::optional<std::string> live_;
     // The file as last read, kept while the file on disk stays the same, so that one use
     // (open, test, read) parses it once.
     mutable std::shared_ptr<reg::FileSnapshot> snapshot_;

@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "game/GameFiles.h"
 #include "ping/PingHandlers.h"
 #include "platform/Cp1252.h"
+#include "platform/Waiting.h"
 #include "store/ServerList.h"
 #include "ui/Colors.h"
 #include "ui/HelpUnit.h"
@@ -107,11 +109,22 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
     BuildMenus();
     BindHandlers();
     ServerList->setFocus(Qt::OtherFocusReason);
+    platform::SetWhileWaiting([this](std::chrono::milliseconds step) {
+        ++waiting_;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(step.count()));
+        --waiting_;
+    });
     Guard([this] { FormCreate(); });
     if (ping_ && !ping_->SetupError().empty()) Guard([this] { throw PingError(ping_->SetupError()); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { platform::SetWhileWaiting({}); }
+
+void TMainForm::AfterHandler() {
+    if (!closeAfterWait_ || waiting_ > 0) return;
+    closeAfterWait_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
 
 void TMainForm::BuildControls() {
     imgBackground = new QLabel(this);
@@ -281,6 +294,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (waiting_ > 0) {
+        closeAfterWait_ = true;
+        event->ignore();
+        return;
+    }
     Guard([this] { FormClose(); });
     // A lookup still running must not report into a window that is going away.
     if (ping_) ping_->CancelLookup();

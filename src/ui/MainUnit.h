@@ -93,6 +93,7 @@ public:
     template <class Body>
     void Guard(Body&& body) {
         RunGuarded(reportError_, std::forward<Body>(body));
+        AfterHandler();
     }
 
     // MainView
@@ -172,6 +173,8 @@ private:
     void BuildMenus();
     void OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point);
     QWidget* ControlWidget(Control control) const;
+    // Closes the window now if it was asked to close while a handler waited for Wine.
+    void AfterHandler();
 
     platform::Prefix prefix_;
     ServerStore store_;
@@ -184,6 +187,10 @@ private:
     std::function<Answer(Question, const std::string&)> asker_;
     QWidget* helpForm_ = nullptr;
     bool centred_ = false;
+    // While a handler waits for another program (Wine at work), the window paints and
+    // answers the desktop, but the player's input waits, and a close waits for the handler.
+    int waiting_ = 0;
+    bool closeAfterWait_ = false;
 };
 
 }  // namespace tolvane::ui

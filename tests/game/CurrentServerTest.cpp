@@ -17,14 +17,16 @@ using tolvane::test::WriteFile;
 
 namespace {
 
-// A system.reg as Wine writes it, holding the game's key with one value line.
-std::string SystemReg(const std::string& valueLine) {
+// A system.reg as Wine writes it, holding one value line in a section. In a 64-bit prefix the
+// game (a 32-bit program) finds its key under Wow6432Node.
+std::string SystemReg(const std::string& valueLine, const std::string& arch = "win64",
+                      const std::string& section = "Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration") {
     return "WINE REGISTRY Version 2\n"
            ";; All keys relative to \\\\Machine\n"
            "\n"
-           "#arch=win64\n"
+           "#arch=" + arch + "\n"
            "\n"
-           "[Software\\\\Battle.net\\\\Configuration] 1765584000\n"
+           "[" + section + "] 1765584000\n"
            "#time=1dc6bd2a6f3e8b0\n" +
            valueLine + "\n";
 }
@@ -37,7 +39,7 @@ struct Fixture {
     Fixture() { store.OpenServerFile(); }
 
     std::string registryValue() {
-        platform::Registry registry(prefix.systemReg());
+        platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
         if (!registry.OpenKey(kBattleNetKey, false) || !registry.ValueExists(kServerListValue)) return "<none>";
         return registry.ReadString(kServerListValue);
     }
@@ -93,9 +95,36 @@ TEST(MatchRegistryServer, CreatesAMissingKeyWithoutAValue) {
     f.store.record().CurrentServer.assign("Vexmoor");
     MatchRegistryServer(f.store, f.prefix);
     EXPECT_EQ(f.store.record().CurrentServer.str(), "Vexmoor");
-    platform::Registry registry(f.prefix.systemReg());
+    platform::Registry registry(f.prefix.systemReg(), platform::RegView::Bits32);
     EXPECT_TRUE(registry.OpenKey(kBattleNetKey, false));
     EXPECT_FALSE(registry.ValueExists(kServerListValue));
+    // Where a 32-bit program finds it in the 64-bit prefix the program makes.
+    EXPECT_NE(ReadFile(f.prefix.systemReg()).find("\n[Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration] "),
+              std::string::npos);
+}
+
+// The game reads the 32-bit view: in a 64-bit prefix the key under Wow6432Node, in a 32-bit
+// prefix the key itself. A value in the other view is not the game's.
+TEST(MatchRegistryServer, ReadsTheViewOfA32BitProgram) {
+    const std::string plain = "Software\\\\Battle.net\\\\Configuration";
+    const std::string wow = "Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration";
+    struct Case {
+        const char* what;
+        std::string arch;
+        std::string section;
+        const char* current;
+    } cases[] = {
+        {"64-bit prefix, Wow6432Node", "win64", wow, "Vexmoor"},
+        {"64-bit prefix, 64-bit view only", "win64", plain, "Battle.net"},
+        {"32-bit prefix, the key itself", "win32", plain, "Vexmoor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        WriteFile(f.prefix.systemReg(), SystemReg("\"Server List\"=\"vexmoor.kelm.example\"", c.arch, c.section));
+        MatchRegistryServer(f.store, f.prefix);
+        EXPECT_EQ(f.store.record().CurrentServer.str(), c.current);
+    }
 }
 
 TEST(MatchRegistryServer, ValueOfAnotherTypeIsAnError) {

@@ -1,5 +1,6 @@
-// The current server against real Wine: a value Wine wrote chooses the server at start-up,
-// and a server chosen here is what Wine's own reg tool reads back.
+// The current server against real Wine: a value set as the game would set it chooses the
+// server at start-up, whether Wine is idle or running, and a server chosen here is what the
+// game's stand-in (a 32-bit Windows program) reads.
 #include <gtest/gtest.h>
 
 #include "FakeView.h"
@@ -16,30 +17,32 @@ namespace {
 class CurrentServerWine : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!WineAvailable()) GTEST_SKIP() << "Wine is not installed (setup.sh installs it)";
+        const std::string missing = WineMissing();
+        ASSERT_TRUE(missing.empty()) << missing;
     }
-    // The registry is a wineboot prefix's; the server file lives in a prefix of its own so
-    // that the shared wineboot drive C stays untouched.
-    WinePrefix wine;
-    TempPrefix files;
-    platform::Prefix prefix{wine.root()};
-    ServerStore store{files.serverFile(), "C:\\WINDOWS\\TL.dat"};
-    FakeView view;
-
     void StartUp() {
         store.OpenServerFile();
         MatchRegistryServer(store, prefix);
         RefreshServerList(store, view);
     }
+
+    WinePrefix wine;
+    platform::Prefix prefix{wine.root()};
+    ServerStore store{wine.driveC() / "windows" / "TL.dat", "C:\\WINDOWS\\TL.dat"};
+    FakeView view;
 };
 
-}  // namespace
+class CurrentServerWineState : public CurrentServerWine, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(CurrentServerWine, ValueWrittenByWineMakesItsServerCurrent) {
-    const auto added = RunWine(wine.root(), {"wine", "reg", "add", "HKLM\\Software\\Battle.net\\Configuration", "/v",
-                                             "Server List", "/d", "vexmoor.kelm.example", "/f"});
-    ASSERT_EQ(added.status, 0);
-    StopWineServer(wine.root());  // the registry reaches system.reg when the server goes
+TEST_P(CurrentServerWineState, ValueWrittenByWineMakesItsServerCurrent) {
+    const bool wineRunning = GetParam();
+    std::optional<RunningWindowsProgram> game;
+    if (wineRunning) {
+        game.emplace(wine.root());
+        ASSERT_TRUE(game->running());
+    }
+    ASSERT_TRUE(WineSetAsTheGame(wine.root(), kBattleNetKey, kServerListValue, "vexmoor.kelm.example"));
+    if (!wineRunning) StopWineServer(wine.root());  // the registry reaches system.reg when the server goes
 
     StartUp();
     EXPECT_EQ(store.record().CurrentServer.str(), "Vexmoor");
@@ -47,13 +50,19 @@ TEST_F(CurrentServerWine, ValueWrittenByWineMakesItsServerCurrent) {
     EXPECT_EQ(view.status, "Current Server  \xB7  Vexmoor");
 }
 
+INSTANTIATE_TEST_SUITE_P(Wine, CurrentServerWineState, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Running" : "Idle"); });
+
 TEST_F(CurrentServerWine, ChosenServerIsWhatWineReads) {
     StartUp();
     const auto before = SplitLines(ReadFile(wine.systemReg()));
     view.highlighted = 1;
     ServerListClickCheck(store, prefix, view);
 
-    EXPECT_EQ(WineRegQuery(wine.root(), kBattleNetKey, kServerListValue), "192.0.2.45");
+    const std::optional<GameRead> read = ReadAsTheGame(wine.root());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->query, 0);
+    EXPECT_EQ(read->data, std::string("192.0.2.45") + '\0');
     // Start-up created the key; the choice changed its one value line and nothing else.
     auto after = SplitLines(ReadFile(wine.systemReg()));
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -71,3 +80,5 @@ TEST_F(CurrentServerWine, ChosenServerIsWhatWineReads) {
     EXPECT_EQ(rest, before);
     EXPECT_EQ(added, std::vector<std::string>{"\"Server List\"=\"192.0.2.45\""});
 }
+
+}  // namespace

@@ -212,7 +212,7 @@ TEST(RegistryLookup, TellsARegistryFileByItsFirstLine) {
 // A whole registry as Wine's wineboot writes it: keys of every kind of name, looked up as
 // written and in other letter case.
 TEST(RegistryLookup, AnswersAsTheParsedFileOnAWinebootRegistry) {
-    if (!tolvane::test::WineAvailable()) GTEST_SKIP() << "Wine is not installed";
+    if (!tolvane::test::WineMissing().empty()) GTEST_SKIP() << "Wine is not installed";
     const std::string text = tolvane::test::ReadFile(tolvane::test::WinebootPrefix() / "system.reg");
     const std::regex header(R"(^\[((?:[^\\\]]|\\\\)+)\])");
     const std::regex value(R"re(^"([^"\\]*)"=)re");

@@ -1,13 +1,17 @@
 #include "Wine.h"
 
 #include "TempPrefix.h"
+#include "platform/RegWineServer.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
+#include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +39,10 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// Runs the program with the extra environment entries, capturing standard output.
-WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// Starts the program with the extra environment entries, its standard input and error on
+// /dev/null and its standard output on outFd (or /dev/null when it is negative). The
+// process id, or -1.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd) {
     std::vector<std::string> env = extraEnv;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
@@ -53,19 +59,26 @@ WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Runs the program with the extra environment entries, capturing standard output.
+WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = Spawn(args, extraEnv, pipeFds[1]);
     ::close(pipeFds[1]);
     WineRun run;
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(pipeFds[0]);
         return run;
     }
@@ -83,88 +96,135 @@ WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 std::vector<std::string> WineEnv(const fs::path& prefix) {
-    // C.UTF-8 gives Wine UTF-8 arguments and code page 437 for reg's piped output.
+    // C.UTF-8 gives Wine UTF-8 arguments; no prompts for Mono or Gecko.
     return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "LC_ALL=C.UTF-8", "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
-// reg writes to a pipe in the OEM code page, 437 under the C locale.
-constexpr char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-std::string Utf8FromCp437(const std::string& oem) {
-    std::string out;
-    for (const char c : oem) {
-        const auto byte = static_cast<unsigned char>(c);
-        const char16_t u = byte < 0x80 ? byte : kCp437High[byte - 0x80];
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-        } else if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
+// What tells one Wine installation from another: its version and the files of its loaders
+// and servers (a newly installed 32-bit loader changes what a prefix must hold).
+std::string InstallationStamp() {
+    std::string stamp = Run({"wine", "--version"}, {"WINEDEBUG=-all"}).out;
+    for (const char* path : {"/usr/lib/wine", "/usr/lib/wine/wine", "/usr/lib/wine/wine64", "/usr/lib/wine/wineserver",
+                             "/usr/lib/i386-linux-gnu/wine", "/usr/lib/x86_64-linux-gnu/wine", "/usr/bin/wine",
+                             "/usr/bin/wineserver", "/usr/bin/wineboot"}) {
+        struct stat st {};
+        if (::stat(path, &st) != 0) continue;
+        stamp += std::string(path) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
     }
-    return out;
+    return stamp;
 }
 
-std::string Sanitized(std::string text) {
-    for (char& c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
-    return text;
+const char* ArchName(WineArch arch) { return arch == WineArch::Win64 ? "win64" : "win32"; }
+
+// Ends with an empty text when the file is missing.
+std::string ReadIfThere(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec) ? ReadFile(file) : std::string();
+}
+
+std::optional<GameRead> ParseGameRead(const std::string& text) {
+    GameRead read;
+    bool sawData = false;
+    for (const std::string& line : SplitLines(text)) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        if (name == "open") read.open = std::stol(value);
+        if (name == "query") read.query = std::stol(value);
+        if (name == "type") read.type = static_cast<std::uint32_t>(std::stoul(value));
+        if (name == "data") {
+            sawData = true;
+            for (std::size_t i = 0; i + 1 < value.size(); i += 2)
+                read.data.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
+        }
+    }
+    if (!sawData) return std::nullopt;
+    return read;
+}
+
+// A host path as a Windows program opens it under Wine.
+std::string WindowsName(const fs::path& host) {
+    std::string name = "\\\\?\\unix" + host.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
+// A folder of its own whose entries link to those of the source, but for the names given,
+// which become folders of their own in turn (a path each, '/'-separated).
+void Mirror(const fs::path& source, const fs::path& target, const std::vector<std::string>& own) {
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        std::vector<std::string> below;
+        bool isOwn = false;
+        for (const std::string& path : own) {
+            const std::size_t slash = path.find('/');
+            if (path.substr(0, slash) != name) continue;
+            isOwn = true;
+            if (slash != std::string::npos) below.push_back(path.substr(slash + 1));
+        }
+        if (isOwn && entry.is_directory()) {
+            Mirror(entry.path(), target / name, below);
+        } else {
+            fs::create_symlink(entry.path(), target / name);
+        }
+    }
 }
 
 }  // namespace
 
-bool WineAvailable() { return OnPath("wine") && OnPath("wineserver") && OnPath("wineboot"); }
+void PrintTo(WineArch arch, std::ostream* os) { *os << ArchName(arch); }
 
-fs::path WinebootPrefix() {
-    static const fs::path prefix = [] {
-        const std::string version = Sanitized(Run({"wine", "--version"}, {"WINEDEBUG=-all"}).out);
-        const fs::path base = fs::temp_directory_path() / ("tolvane-wineboot-" + std::to_string(::getuid()));
-        fs::create_directories(base);
-        const fs::path folder = base / version;
-        const fs::path root = folder / "prefix";
-
-        // Test programs run side by side: one makes the prefix, the others wait for it.
-        const int lock = ::open((base / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock the wineboot prefix");
-        const bool whole = fs::exists(folder / "ready") && fs::exists(root / "system.reg") &&
-                           fs::exists(root / "drive_c" / "windows" / "system32");
-        if (!whole) {
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            const auto boot = Run({"wineboot", "-i"}, WineEnv(root));
-            Run({"wineserver", "-w"}, WineEnv(root));
-            if (boot.status != 0 || !fs::exists(root / "system.reg")) {
-                ::close(lock);
-                throw std::runtime_error("wineboot could not make a prefix");
-            }
-            WriteFile(folder / "ready", "");
-        }
-        ::close(lock);
-        return root;
-    }();
-    return prefix;
+std::string WineMissing() {
+    for (const char* program : {"wine", "wineserver", "wineboot"})
+        if (!OnPath(program)) return std::string(program) + " is not installed (setup.sh installs it)";
+    if (::access("/usr/lib/wine/wine", X_OK) != 0)
+        return "Wine's 32-bit loader is not installed: the package wine32:i386 (setup.sh installs it)";
+    return {};
 }
 
-WinePrefix::WinePrefix() : root_(MakeTempDir("wine")) {
-    const fs::path source = WinebootPrefix();
+fs::path WinebootPrefix(WineArch arch) {
+    const fs::path folder = fs::path(TOLVANE_WINE_FIXTURES) / ArchName(arch);
+    const fs::path root = folder / "prefix";
+    const fs::path stampFile = folder / "installation";
+    fs::create_directories(folder);
+
+    // Test programs run side by side: one makes the prefix, the others wait for it.
+    const int lock = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock the wineboot prefix");
+    const std::string stamp = InstallationStamp();
+    const bool whole = ReadIfThere(stampFile) == stamp && fs::exists(root / "system.reg") &&
+                       fs::exists(root / "drive_c" / "windows" / "system32");
+    if (!whole) {
+        fs::remove(stampFile);
+        StopWineServer(root);
+        fs::remove_all(root);
+        std::vector<std::string> env = WineEnv(root);
+        env.push_back(std::string("WINEARCH=") + ArchName(arch));
+        const auto boot = Run({"wineboot", "-i"}, env);
+        Run({"wineserver", "-w"}, env);
+        if (boot.status != 0 || !fs::exists(root / "system.reg")) {
+            ::close(lock);
+            throw std::runtime_error("wineboot could not make a prefix");
+        }
+        WriteFile(stampFile, stamp);
+    }
+    ::close(lock);
+    return root;
+}
+
+WinePrefix::WinePrefix(WineArch arch) : root_(MakeTempDir("wine")) {
+    const fs::path source = WinebootPrefix(arch);
     for (const char* name : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"})
         fs::copy_file(source / name, root_ / name);
+    // Drive C of its own, for the server file and the game's folder; the system's folders
+    // are the shared prefix's.
+    Mirror(source / "drive_c", driveC(), {"windows", "Program Files"});
     fs::create_directories(root_ / "dosdevices");
-    fs::create_directory_symlink(source / "drive_c", root_ / "dosdevices" / "c:");
+    fs::create_directory_symlink("../drive_c", root_ / "dosdevices" / "c:");
     fs::create_directory_symlink("/", root_ / "dosdevices" / "z:");
 }
 
@@ -178,21 +238,82 @@ WineRun RunWine(const fs::path& prefix, const std::vector<std::string>& args) {
     return Run(args, WineEnv(prefix));
 }
 
-std::optional<std::string> WineRegQuery(const fs::path& prefix, const std::string& key, const std::string& name) {
-    const auto run = RunWine(prefix, {"wine", "reg", "query", "HKLM\\" + key, "/v", name});
-    if (run.status != 0) return std::nullopt;
-    // "    <name>    REG_SZ    <data>\r\n"
-    const std::string output = Utf8FromCp437(run.out);
-    const std::string marker = "    " + name + "    REG_";
-    const std::size_t at = output.find(marker);
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t data = output.find("    ", at + marker.size());
-    const std::size_t end = output.find("\r\n", at);
-    if (data == std::string::npos || data > end) return std::string();
-    return output.substr(data + 4, end - data - 4);
+std::optional<GameRead> ReadAsTheGame(const fs::path& prefix, bool view64) {
+    const fs::path folder = MakeTempDir("game-read");
+    const fs::path out = folder / "read.txt";
+    std::vector<std::string> args = {"wine", TOLVANE_SERVER_LIST_READER, "read", WindowsName(out)};
+    if (view64) args.emplace_back("64");
+    RunWine(prefix, args);
+    std::optional<GameRead> read = ParseGameRead(ReadIfThere(out));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return read;
 }
 
-void StartWineServer(const fs::path& prefix) { RunWine(prefix, {"wineserver", "-p"}); }
+namespace {
+fs::path GameFolder(const fs::path& prefix) { return prefix / "dosdevices" / "c:" / "Program Files" / "Starcraft"; }
+}  // namespace
+
+void InstallGameStandIn(const fs::path& prefix) {
+    fs::create_directories(GameFolder(prefix));
+    fs::copy_file(TOLVANE_SERVER_LIST_READER, GameFolder(prefix) / "starcraft.exe", fs::copy_options::overwrite_existing);
+}
+
+std::optional<GameRead> WaitForGameRead(const fs::path& prefix, std::chrono::seconds limit) {
+    const fs::path answer = GameFolder(prefix) / "server-list.txt";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        if (fs::exists(answer, ec)) {
+            std::optional<GameRead> read = ParseGameRead(ReadFile(answer));
+            fs::remove(answer, ec);
+            return read;
+        }
+        ::usleep(50 * 1000);
+    }
+    return std::nullopt;
+}
+
+RunningWindowsProgram::RunningWindowsProgram(const fs::path& prefix)
+    : prefix_(prefix), stopFile_(MakeTempDir("hold") / "stop") {
+    pid_ = Spawn({"wine", TOLVANE_SERVER_LIST_READER, "hold", WindowsName(stopFile_)}, WineEnv(prefix), -1);
+    // Up once the wineserver runs and the program has been running a moment.
+    for (int i = 0; i < 600 && pid_ > 0; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        if (tolvane::platform::reg::WineServerRunning(prefix_) && i >= 10) {
+            running_ = true;
+            break;
+        }
+        ::usleep(50 * 1000);
+    }
+}
+
+RunningWindowsProgram::~RunningWindowsProgram() { Stop(); }
+
+void RunningWindowsProgram::Stop() {
+    if (pid_ > 0) {
+        WriteFile(stopFile_, "");
+        int status = 0;
+        for (int i = 0; i < 200 && ::waitpid(pid_, &status, WNOHANG) != pid_; ++i) ::usleep(50 * 1000);
+        if (::kill(pid_, 0) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        WaitWineServer(prefix_);
+    }
+    running_ = false;
+    std::error_code ec;
+    fs::remove_all(stopFile_.parent_path(), ec);
+}
+
+bool WineSetAsTheGame(const fs::path& prefix, const std::string& key, const std::string& name,
+                      const std::string& text) {
+    return RunWine(prefix, {"wine", "reg", "add", "HKLM\\" + key, "/v", name, "/d", text, "/f", "/reg:32"}).status == 0;
+}
 
 void StopWineServer(const fs::path& prefix) {
     RunWine(prefix, {"wineserver", "-k"});

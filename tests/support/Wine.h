@@ -1,32 +1,44 @@
 #pragma once
-// Real Wine for tests: a prefix made by Wine's own wineboot, `wine reg query` on it, and
-// control of its wineserver. Wineboot runs once for all tests (it takes many seconds);
-// each test gets a private prefix with copies of its registry files.
+// Real Wine for tests: prefixes made by Wine's own wineboot, the game's stand-in (a 32-bit
+// Windows program that reads "Server List" through the Windows API, as the game does), and
+// control of a prefix's wineserver.
+//
+// Wineboot takes many seconds, so each kind of prefix is booted once and shared: under the
+// build folder, cleared by ctest at the start of every run and made again whenever the Wine
+// installation differs from the one that made it. Each test gets a private prefix: copies
+// of the registry files, its own drive C whose system folders link to the shared prefix's.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tolvane::test {
 
-// Whether wine, wineserver and wineboot can be run here.
-bool WineAvailable();
+enum class WineArch { Win64, Win32 };
+void PrintTo(WineArch arch, std::ostream* os);
 
-// The shared prefix wineboot made (under the temporary folder, kept for later runs of the
-// same Wine version). Tests must not change it; use WinePrefix.
-std::filesystem::path WinebootPrefix();
+// Empty when wine, wineserver, wineboot and the 32-bit loader (the game is a 32-bit program)
+// are installed; otherwise what is missing.
+std::string WineMissing();
 
-// A private prefix: the wineboot prefix's registry files copied, its drive C linked.
-// Its wineserver is stopped and the folder removed when the object goes.
+// The shared prefix of that kind. Tests must not change it; use WinePrefix.
+std::filesystem::path WinebootPrefix(WineArch arch = WineArch::Win64);
+
+// A private prefix copied from the shared one. Its wineserver is stopped and the folder
+// removed when the object goes.
 class WinePrefix {
 public:
-    WinePrefix();
+    explicit WinePrefix(WineArch arch = WineArch::Win64);
     ~WinePrefix();
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path systemReg() const { return root_ / "system.reg"; }
+    std::filesystem::path driveC() const { return root_ / "drive_c"; }
 
 private:
     std::filesystem::path root_;
@@ -40,13 +52,54 @@ struct WineRun {
 // Runs a Wine program (wine, wineserver, wineboot) with WINEPREFIX set to the prefix.
 WineRun RunWine(const std::filesystem::path& prefix, const std::vector<std::string>& args);
 
-// `wine reg query HKLM\<key> /v <name>`: the value's data, nothing when reg does not
-// find it. Key, name and result are UTF-8; characters reg's code page (437) lacks come back as '?'.
-std::optional<std::string> WineRegQuery(const std::filesystem::path& prefix, const std::string& key,
-                                        const std::string& name);
+// What the game's stand-in read: the error codes of RegOpenKeyExA and RegQueryValueExA, the
+// value's type and its bytes as the A-call gives them (Windows-1252, with the final zero).
+struct GameRead {
+    long open = -1;
+    long query = -1;
+    std::uint32_t type = 0;
+    std::string data;
+    // The data as text, up to its first zero byte.
+    std::string Text() const { return data.substr(0, data.find('\0')); }
+};
 
-// `wineserver -p`: a wineserver that stays until stopped.
-void StartWineServer(const std::filesystem::path& prefix);
+// Runs the stand-in in the prefix, reading as a 32-bit program does (or, with view64, the
+// 64-bit view) and waits for its answer; nothing when it gave none.
+std::optional<GameRead> ReadAsTheGame(const std::filesystem::path& prefix, bool view64 = false);
+
+// Puts the stand-in at the game's default place, C:\Program Files\Starcraft\starcraft.exe,
+// so that Play Starcraft starts it; started so, it writes what it read beside itself.
+void InstallGameStandIn(const std::filesystem::path& prefix);
+// Waits for the answer of a stand-in started as the game, and takes it away.
+std::optional<GameRead> WaitForGameRead(const std::filesystem::path& prefix,
+                                        std::chrono::seconds limit = std::chrono::seconds(90));
+
+// A Windows program that stays running, as the game does while it is played, and so keeps
+// the prefix's wineserver up. The constructor returns once the wineserver runs; the
+// destructor ends the program and waits until the wineserver has written the registry and gone.
+class RunningWindowsProgram {
+public:
+    explicit RunningWindowsProgram(const std::filesystem::path& prefix);
+    ~RunningWindowsProgram();
+    RunningWindowsProgram(const RunningWindowsProgram&) = delete;
+    RunningWindowsProgram& operator=(const RunningWindowsProgram&) = delete;
+
+    bool running() const { return running_; }
+    // Ends the program and waits until the wineserver has gone.
+    void Stop();
+
+private:
+    std::filesystem::path prefix_;
+    std::filesystem::path stopFile_;
+    int pid_ = -1;
+    bool running_ = false;
+};
+
+// `wine reg add HKLM\<key> /v <name> /d <text> /f /reg:32`: sets a value as a 32-bit
+// program would (UTF-8 arguments). True when reg reports success.
+bool WineSetAsTheGame(const std::filesystem::path& prefix, const std::string& key, const std::string& name,
+                      const std::string& text);
+
 // `wineserver -k`, then waits until it has written the registry and gone.
 void StopWineServer(const std::filesystem::path& prefix);
 // `wineserver -w`: waits until the prefix's wineserver has gone by itself.

@@ -44,7 +44,7 @@ protected:
     void TearDown() override { form.reset(); }
 
     std::string RegistryServer() {
-        platform::Registry registry(prefix.systemReg());
+        platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
         if (!registry.OpenKey(kBattleNetKey, false) || !registry.ValueExists(kServerListValue)) return "(none)";
         return registry.ReadString(kServerListValue);
     }
@@ -285,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartFailure{"NoDriveC", true, nullptr, "Cannot create file C:\\WINDOWS\\TL.dat."},
         StartFailure{"NumberInRegistry", false,
-                     "WINE REGISTRY Version 2\n\n[Software\\\\Battle.net\\\\Configuration] 1700000000\n"
+                     "WINE REGISTRY Version 2\n\n#arch=win64\n\n"
+                     "[Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration] 1700000000\n"
                      "\"Server List\"=dword:00000007\n",
                      "Invalid data type for 'Server List'"}),
     [](const auto& info) { return std::string(info.param.what); });

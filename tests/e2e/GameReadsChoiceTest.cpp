@@ -1,0 +1,184 @@
+// What the game reads, end to end: a server chosen in the real window, then Play Starcraft
+// starting the game's stand-in (a 32-bit Windows program reading "Server List" through the
+// Windows API) through the real Wine, in 64- and 32-bit prefixes made by wineboot, in the
+// program's own prefix once Wine has completed it, and while the prefix's Wine runs.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "TempPrefix.h"
+#include "Wine.h"
+#include "platform/Registry.h"
+#include "ui/MainUnit.h"
+
+namespace fs = std::filesystem;
+using namespace tolvane::test;
+
+namespace tolvane::ui {
+namespace {
+
+constexpr const char* kKelmfest = "192.0.2.45";
+constexpr const char* kVexmoor = "vexmoor.kelm.example";
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class GameReadsChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = WineMissing();
+        ASSERT_TRUE(missing.empty()) << missing;
+        // The game inherits this program's environment: keep Wine quiet and without prompts.
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    }
+
+    void Open(const fs::path& prefix) {
+        TMainFormServices services;
+        services.reportError = [this](const std::string& text) { errors.push_back(text); };
+        form = std::make_unique<TMainForm>(platform::Prefix(prefix), std::move(services));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    // A press on the row's check box, as the player chooses a server.
+    void Choose(int row) {
+        QTest::mouseClick(form->ServerList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form->ServerList->CheckBoxRect(row).center());
+    }
+
+    // Play Starcraft, and what the game then read.
+    std::optional<GameRead> PlayAndRead(const fs::path& prefix) {
+        QTest::mouseClick(form->BtnLaunchSC, Qt::LeftButton);
+        return WaitForGameRead(prefix);
+    }
+
+    static void ExpectAddress(const std::optional<GameRead>& read, const std::string& address) {
+        ASSERT_TRUE(read) << "the game's stand-in gave no answer";
+        EXPECT_EQ(read->open, 0);
+        EXPECT_EQ(read->query, 0);
+        EXPECT_EQ(read->type, 1u);  // REG_SZ
+        EXPECT_EQ(read->data, address + '\0');
+    }
+
+    std::vector<std::string> errors;
+    std::unique_ptr<TMainForm> form;
+};
+
+class GameReadsChoiceInPrefix : public GameReadsChoice, public ::testing::WithParamInterface<WineArch> {};
+
+TEST_P(GameReadsChoiceInPrefix, ServerChosenInTheWindowIsWhatTheGameReads) {
+    WinePrefix prefix(GetParam());
+    InstallGameStandIn(prefix.root());
+    Open(prefix.root());
+    Choose(1);
+    EXPECT_EQ(form->Status(), "Current Server  \xB7  Kelmfest -GX-");
+    ExpectAddress(PlayAndRead(prefix.root()), kKelmfest);
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wineboot, GameReadsChoiceInPrefix, ::testing::Values(WineArch::Win64, WineArch::Win32),
+                         [](const auto& info) { return std::string(info.param == WineArch::Win64 ? "Win64" : "Win32"); });
+
+TEST_F(GameReadsChoice, InTheProgramsOwnPrefixOnceWineHasCompletedIt) {
+    const fs::path home = MakeTempDir("home");
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"HOME", "WINEPREFIX", "XDG_DATA_HOME"})
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("WINEPREFIX");
+    unsetenv("XDG_DATA_HOME");
+    const platform::Prefix prefix = platform::Prefix::Locate();
+    ASSERT_EQ(prefix.root(), home / ".local/share/tolvane/prefix");
+
+    Open(prefix.root());
+    Choose(1);  // Wine has never run here
+    ASSERT_EQ(RunWine(prefix.root(), {"wineboot", "-u"}).status, 0);
+    WaitWineServer(prefix.root());
+    InstallGameStandIn(prefix.root());
+    ExpectAddress(PlayAndRead(prefix.root()), kKelmfest);
+
+    WaitWineServer(prefix.root());
+    Choose(2);  // Wine idle again, the prefix now Wine's own
+    ExpectAddress(PlayAndRead(prefix.root()), kVexmoor);
+    EXPECT_TRUE(errors.empty());
+
+    form.reset();
+    StopWineServer(prefix.root());
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+TEST_F(GameReadsChoice, WhileWineRunsEveryWayGoesThroughWine) {
+    WinePrefix prefix;
+    InstallGameStandIn(prefix.root());
+    RunningWindowsProgram game(prefix.root());  // as if the game were being played
+    ASSERT_TRUE(game.running());
+
+    // Start-up reads a value set through Wine a moment before, not the file Wine last wrote.
+    ASSERT_TRUE(WineSetAsTheGame(prefix.root(), "Software\\Battle.net\\Configuration", "Server List", kVexmoor));
+    Open(prefix.root());
+    EXPECT_EQ(form->Status(), "Current Server  \xB7  Vexmoor");
+
+    // The window stays alive while Wine takes the choice: timers run and it repaints.
+    PaintCounter painted;
+    form->LblStatus->installEventFilter(&painted);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        form->LblStatus->update();
+    });
+    ticker.start(5);
+    const int paintsBefore = painted.paints;
+    Choose(1);
+    const int ticksDuring = ticks;
+    const int paintsDuring = painted.paints - paintsBefore;
+    ticker.stop();
+    EXPECT_GT(ticksDuring, 0);
+    EXPECT_GT(paintsDuring, 0);
+    EXPECT_EQ(form->Status(), "Current Server  \xB7  Kelmfest -GX-");
+
+    ExpectAddress(PlayAndRead(prefix.root()), kKelmfest);
+
+    // Closing the window while Wine takes a choice waits until the choice is made.
+    bool openWhileWineWorks = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        form->close();
+        openWhileWineWorks = form->isVisible();
+    });
+    Choose(2);
+    EXPECT_TRUE(openWhileWineWorks);
+    EXPECT_EQ(form->Status(), "Current Server  \xB7  Vexmoor");
+    QTest::qWait(50);
+    EXPECT_FALSE(form->isVisible());
+    ExpectAddress(ReadAsTheGame(prefix.root()), kVexmoor);
+
+    // When Wine ends, it writes its registry back, and the file holds the choice.
+    game.Stop();
+    WaitWineServer(prefix.root());
+    EXPECT_NE(ReadFile(prefix.systemReg()).find("[Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration]"),
+              std::string::npos);
+    platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
+    ASSERT_TRUE(registry.OpenKey("Software\\Battle.net\\Configuration", false));
+    EXPECT_EQ(registry.ReadString("Server List"), kVexmoor);
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tolvane::ui

@@ -1,0 +1,64 @@
+/* A 32-bit Windows program that reads the game's server choice exactly as the game does:
+ * RegOpenKeyExA on HKEY_LOCAL_MACHINE\Software\Battle.net\Configuration, then
+ * RegQueryValueExA for "Server List". It writes what it found to a text file:
+ *
+ *   open=<error code of RegOpenKeyExA>
+ *   query=<error code of RegQueryValueExA>
+ *   type=<value type>
+ *   data=<the data bytes in hexadecimal>
+ *
+ * Uses:
+ *   reader                      (started as the game) writes server-list.txt beside itself
+ *   reader read FILE [64]       writes FILE; with 64, reads the 64-bit view instead
+ *   reader hold FILE            stays running until FILE exists (at most five minutes),
+ *                               which keeps the prefix's Wine server up
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+static int WriteResult(const char* file, REGSAM view) {
+    HKEY key = NULL;
+    DWORD type = 0;
+    BYTE data[4096];
+    DWORD size = sizeof data;
+    LONG query = -1;
+    LONG open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Battle.net\\Configuration", 0, KEY_READ | view, &key);
+    if (open == ERROR_SUCCESS) {
+        query = RegQueryValueExA(key, "Server List", NULL, &type, data, &size);
+        RegCloseKey(key);
+    }
+    if (query != ERROR_SUCCESS) size = 0;
+
+    /* Written whole under another name first, so that a reader never sees half a file. */
+    char partial[MAX_PATH + 16];
+    snprintf(partial, sizeof partial, "%s.part", file);
+    FILE* out = fopen(partial, "wb");
+    if (!out) return 2;
+    fprintf(out, "open=%ld\nquery=%ld\ntype=%lu\ndata=", open, query, (unsigned long)type);
+    for (DWORD i = 0; i < size; ++i) fprintf(out, "%02x", data[i]);
+    fprintf(out, "\n");
+    if (fclose(out) != 0) return 2;
+    return MoveFileExA(partial, file, MOVEFILE_REPLACE_EXISTING) ? 0 : 2;
+}
+
+static int Hold(const char* stopFile) {
+    for (int waited = 0; waited < 300 * 20; ++waited) {
+        if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) return 0;
+        Sleep(50);
+    }
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[1], "hold") == 0) return Hold(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "read") == 0)
+        return WriteResult(argv[2], argc >= 4 && strcmp(argv[3], "64") == 0 ? KEY_WOW64_64KEY : 0);
+
+    char file[MAX_PATH + 32];
+    DWORD length = GetModuleFileNameA(NULL, file, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 2;
+    char* slash = strrchr(file, '\\');
+    strcpy(slash ? slash + 1 : file, "server-list.txt");
+    return WriteResult(file, 0);
+}
