@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                                                            : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
     {
-        tolvane::platform::Registry registry(prefix.systemReg());
+        tolvane::platform::Registry registry(prefix.systemReg(), tolvane::platform::RegView::Bits32);
         if (!registry.OpenKey(kKey, true)) {
             std::fprintf(stderr, "cannot open the game's key in %s\n", prefix.systemReg().c_str());
             return 1;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         }));
         warmReads.push_back(Microseconds([&] { readInto(buffer.data()); }));
         values.push_back(Microseconds([&] {
-            tolvane::platform::Registry registry(prefix.systemReg());
+            tolvane::platform::Registry registry(prefix.systemReg(), tolvane::platform::RegView::Bits32);
             registry.OpenKey(kKey, false);
             if (registry.ValueExists(kValue)) value = registry.ReadString(kValue);
         }));

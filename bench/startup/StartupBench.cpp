@@ -38,7 +38,7 @@ fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
     const fs::path source = tolvane::test::WineMissing().empty() ? tolvane::test::WinebootPrefix() / "system.reg"
                                                            : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
-    tolvane::platform::Registry registry(prefix.systemReg());
+    tolvane::platform::Registry registry(prefix.systemReg(), tolvane::platform::RegView::Bits32);
     if (!registry.OpenKey("Software\\Battle.net\\Configuration", true)) {
         std::fprintf(stderr, "cannot open the game's key in %s\n", prefix.systemReg().c_str());
         std::exit(1);
