@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Cp1252.h"
 
@@ -24,6 +25,35 @@ ProgramKind KindOf(const std::filesystem::path& file) {
     if (windows) return ProgramKind::Windows;
     if (regular && ::access(file.c_str(), X_OK) == 0) return ProgramKind::Host;
     return ProgramKind::None;
+}
+
+// What tells one file from another, through links and letter case alike.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+// The identities of a path: the entry itself and, through a link, what it names.
+std::vector<Identity> IdentitiesOf(const std::filesystem::path& path) {
+    std::vector<Identity> out;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) out.push_back({st.st_dev, st.st_ino});
+    if (::stat(path.c_str(), &st) == 0) out.push_back({st.st_dev, st.st_ino});
+    return out;
+}
+
+// Deletes the cache file as the system would: a file or a link, never a folder, a device or
+// a pipe, and never one of the program's own files (its server file, the prefix's registry),
+// which the system refuses to delete while they are open. A failure shows nothing.
+void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& ownFiles) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return;
+    for (const std::filesystem::path& own : ownFiles)
+        for (const Identity& mine : IdentitiesOf(own))
+            for (const Identity& theirs : IdentitiesOf(file))
+                if (mine == theirs) return;
+    ::unlink(file.c_str());
 }
 
 }  // namespace
@@ -83,8 +113,10 @@ void DeleteBnCache(ServerStore& store, const platform::Prefix& prefix, MainView&
         view.SetStatus(kBnCacheNotFound);
         return;
     }
-    // Like the system's file deletion: a file only, never a folder; a failure shows nothing.
-    if (const std::optional<std::filesystem::path> host = prefix.resolve(path)) ::unlink(host->c_str());
+    if (const std::optional<std::filesystem::path> host = prefix.resolve(path)) {
+        const std::filesystem::path root = prefix.root();
+        DeleteCacheFile(*host, {store.path(), root / "system.reg", root / "user.reg", root / "userdef.reg"});
+    }
 }
 
 }  // namespace tolvane

@@ -174,14 +174,20 @@ std::string Utf16Bytes(std::u16string_view text, bool withZero) {
     return bytes;
 }
 
-// Hex bytes as Wine reads them: "01,02,\" with the rest on the next line.
-// Returns false on malformed data; `line` is advanced past the continuation lines used.
-bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std::size_t pos, std::string& out) {
+// Hex bytes as Wine reads them: "01,02,\" with the rest on the next line; each number as
+// strtoul reads it (a "0x" in front allowed), at most 0xff. Returns false on malformed data,
+// and then `openAtEnd` tells whether it asked for a line past the last. `line` is advanced
+// past the continuation lines used.
+bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std::size_t pos, std::string& out,
+              bool& openAtEnd) {
+    openAtEnd = false;
     std::string_view text = WithoutCr(lines[line]);
+    const auto hex = [&](std::size_t at) { return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); };
     for (;;) {
-        while (pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+        while (hex(pos)) {
+            if (text[pos] == '0' && pos + 2 < text.size() && (text[pos + 1] | 0x20) == 'x' && hex(pos + 2)) pos += 2;
             unsigned value = 0;
-            while (pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+            while (hex(pos)) {
                 const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
                 value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
                 if (value > 0xFF) return false;
@@ -193,7 +199,11 @@ bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std
         }
         pos = SkipSpace(text, pos);
         if (pos == text.size()) return true;
-        if (text[pos] != '\\' || line + 1 >= lines.size()) return false;
+        if (text[pos] != '\\') return false;
+        if (line + 1 >= lines.size()) {
+            openAtEnd = true;
+            return false;
+        }
         ++line;
         text = WithoutCr(lines[line]);
         pos = SkipSpace(text, 0);
@@ -363,12 +373,15 @@ RegFile::Section RegFile::ReadHeader(std::string_view line, std::size_t pos) {
 void RegFile::IndexSections() {
     sections_.clear();
     sections_.reserve(lines_.size() / 4);  // a wineboot registry has about one section in five lines
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (std::size_t i = 0; i < lines_.size();) {
         if (const auto section = SectionAt(i)) {
             if (!sections_.empty()) sections_.back().end = i;
             sections_.push_back(std::move(*section));
             sections_.back().end = lines_.size();
+            ++i;
+            continue;
         }
+        i = NextEntry(lines_, i);  // a header among a value's data lines is data
     }
 }
 
@@ -401,13 +414,22 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
     result.dataStart = ++pos;
     pos = SkipSpace(text, pos);
 
+    // From here on the value is there for Wine whatever its data: data it cannot read leaves
+    // the value empty, of type REG_NONE (and so overrides an earlier line of the same name).
+    const auto unreadable = [&](std::size_t end, bool openAtEnd) {
+        result.value.type = kRegNone;
+        result.value.data.clear();
+        result.end = end;
+        result.openAtEnd = openAtEnd;
+        return result;
+    };
     struct StringForm { std::string_view prefix; std::uint32_t type; };
     static constexpr StringForm kStringForms[] = {
         {"\"", kRegSz}, {"str:\"", kRegSz}, {"str(2):\"", kRegExpandSz}, {"str(7):\"", kRegMultiSz}};
     for (const auto& form : kStringForms) {
         if (!StartsWith(text, pos, form.prefix)) continue;
         std::u16string data;
-        if (!Unescape(text, pos + form.prefix.size(), '"', data)) return std::nullopt;
+        if (!Unescape(text, pos + form.prefix.size(), '"', data)) return unreadable(line + 1, false);
         result.value.type = form.type;
         result.value.data = Utf16Bytes(data, true);
         result.end = line + 1;
@@ -425,25 +447,74 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
         result.value.type = kRegBinary;
         pos += 4;
     } else if (StartsWith(text, pos, "hex(")) {
+        // Whatever strtoul makes of the type, as long as "):" follows where it stops.
         const std::string rest(text.substr(pos + 4));
         char* end = nullptr;
         const unsigned long type = std::strtoul(rest.c_str(), &end, 16);
-        if (end == rest.c_str() || std::string_view(end).substr(0, 2) != "):") return std::nullopt;
+        if (std::string_view(end).substr(0, 2) != "):") return unreadable(line + 1, false);
         result.value.type = static_cast<std::uint32_t>(type);
         pos += 4 + static_cast<std::size_t>(end - rest.c_str()) + 2;
     } else {
-        return std::nullopt;
+        return unreadable(line + 1, false);
     }
     std::size_t last = line;
-    if (!ParseHex(lines, last, pos, result.value.data)) return std::nullopt;
+    bool openAtEnd = false;
+    if (!ParseHex(lines, last, pos, result.value.data, openAtEnd)) return unreadable(last + 1, openAtEnd);
     result.end = last + 1;
     return result;
+}
+
+std::size_t RegFile::NextEntry(const std::vector<std::string_view>& lines, std::size_t line) {
+    // Only data with a backslash in its line can go on to the next line.
+    const char first = FirstChar(lines[line]);
+    if ((first != '"' && first != '@') || lines[line].find('\\') == std::string_view::npos) return line + 1;
+    const auto value = ParseValue(lines, line);
+    return value ? value->end : line + 1;
+}
+
+bool RegFile::ContinuesValue(std::string_view text, std::size_t start) {
+    // Back over the lines above that hold a backslash: the line before them cannot go on.
+    std::size_t from = start;
+    while (from > 0) {
+        const std::size_t previous = from >= 2 ? text.rfind('\n', from - 2) : std::string_view::npos;
+        const std::size_t lineStart = previous == std::string_view::npos ? 0 : previous + 1;
+        if (text.substr(lineStart, from - 1 - lineStart).find('\\') == std::string_view::npos) break;
+        from = lineStart;
+    }
+    if (from == start) return false;
+    std::size_t lineEnd = text.find('\n', start);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    const std::vector<std::string_view> lines = LinesOf(text, from, std::max(lineEnd, start + 1));
+    const std::size_t target = lines.size() - 1;
+    std::size_t i = 0;
+    while (i < target) i = NextEntry(lines, i);
+    return i > target;
+}
+
+std::size_t RegFile::SafeEnd() const {
+    const std::size_t count = lines_.size();
+    if (count == 0 || lines_.back().find('\\') == std::string_view::npos) return count;
+    // The last line holds a backslash: walk the lines from the last one that cannot go on.
+    std::size_t i = count - 1;
+    while (i > 0 && lines_[i - 1].find('\\') != std::string_view::npos) --i;
+    while (i < count) {
+        const std::size_t next = NextEntry(lines_, i);
+        if (next >= count) {
+            const auto value = FirstChar(lines_[i]) == '"' || FirstChar(lines_[i]) == '@' ? ParseValue(lines_, i)
+                                                                                          : std::nullopt;
+            return value && value->openAtEnd ? i : count;
+        }
+        i = next;
+    }
+    return count;
 }
 
 std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const {
     std::vector<ValueLines> values;
     for (std::size_t i = section.header + 1; i < section.end;) {
-        if (auto value = ParseValue(lines_, i)) {
+        const char first = FirstChar(lines_[i]);
+        std::optional<ValueLines> value = first == '"' || first == '@' ? ParseValue(lines_, i) : std::nullopt;
+        if (value) {
             i = value->end;
             values.push_back(std::move(*value));
         } else {
@@ -584,9 +655,17 @@ void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, b
         std::size_t lineEnd = text.find('\n', bracket);
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         const Section section = ReadHeader(WithoutCr(text.substr(start, lineEnd - start)), bracket - start);
-        const auto next = NextHeader(text, std::min(lineEnd + 1, text.size()));
-        const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key));
-        if (meets && !visit(std::min(lineEnd + 1, text.size()), next.first)) return;
+        auto next = NextHeader(text, std::min(lineEnd + 1, text.size()));
+        const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key)) &&
+                           !ContinuesValue(text, start);
+        if (meets) {
+            // The section runs on over headers that Wine reads as a value's data.
+            while (next.first < text.size() && ContinuesValue(text, next.first)) {
+                const std::size_t end = text.find('\n', next.second);
+                next = NextHeader(text, end == std::string_view::npos ? text.size() : end + 1);
+            }
+            if (!visit(std::min(lineEnd + 1, text.size()), next.first)) return;
+        }
         std::tie(start, bracket) = next;
     }
 }
@@ -675,6 +754,10 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
             break;
         }
     }
+    // A cut-short file whose last value asks for more data would take the new lines as
+    // that data: the new key then goes before the last section instead.
+    if (at == lines_.size() && SafeEnd() < lines_.size() && !sections_.empty() && sections_.back().header < SafeEnd())
+        at = sections_.back().header;
     ReplaceLines(at, 0, {Line(""), Line(header), Line(time)});
 }
 
@@ -707,6 +790,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
         }
         at = v.end;
     }
+    at = std::min(at, SafeEnd());  // never where a cut-short value would take it as its data
     ReplaceLines(at, 0, {Line(line)});
 }
 

@@ -83,6 +83,7 @@ private:
         std::size_t first = 0;
         std::size_t end = 0;        // one past its last (continuation) line
         std::size_t dataStart = 0;  // offset in the first line just past '='
+        bool openAtEnd = false;     // its data ran out of lines while asking for one more
     };
 
     // A section's path, its names joined by single backslashes.
@@ -102,7 +103,17 @@ private:
     std::optional<Section> SectionAt(std::size_t line) const;
     void AddSection(const KeyPath& key, std::time_t now);
     std::vector<ValueLines> ValuesOf(const Section& section) const;
+    // The value whose line is `line`, as Wine loads it: a line whose name and '=' read is a
+    // value, and data Wine cannot read leaves it empty, of type REG_NONE. Nothing for a line
+    // that is no value.
     static std::optional<ValueLines> ParseValue(const std::vector<std::string_view>& lines, std::size_t line);
+    // The line after the entry at `line`: after a value, past the lines its data continues on.
+    static std::size_t NextEntry(const std::vector<std::string_view>& lines, std::size_t line);
+    // Whether Wine takes the line starting at `start` as more data of a value above it.
+    static bool ContinuesValue(std::string_view text, std::size_t start);
+    // Where new lines may go at the end of the file: before a value whose data runs to the
+    // end of the file asking for more (a cut-short file), which they would otherwise complete.
+    std::size_t SafeEnd() const;
     const Section* LastSectionOf(const KeyPath& key) const;
     // Puts the lines in place of `count` lines from `at`, and brings the section index up to
     // date without reading the rest of the file again.

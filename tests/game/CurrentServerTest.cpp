@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FakeView.h"
 #include "TempPrefix.h"
@@ -199,4 +202,50 @@ TEST(ServerListClickCheck, FailedWriteStopsAtTheHighlightedRow) {
     EXPECT_EQ(f.store.record().CurrentServer.str(), "Battle.net");
     EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
     EXPECT_EQ(view.status, "unchanged");
+}
+
+// A registry file that is no registry file: a pipe, a device, a folder, a file far larger
+// than any registry. Start-up neither waits nor runs out of memory and still shows the
+// table from the server file; a choice reports that it could not be written and leaves the
+// thing as it was.
+TEST(CurrentServerHostileRegistry, StartUpShowsTheTableAndAChoiceFailsCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"named pipe", [](const fs::path& reg) { ASSERT_EQ(::mkfifo(reg.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& reg) { fs::create_symlink("/dev/zero", reg); }},
+        {"link to /dev/null", [](const fs::path& reg) { fs::create_symlink("/dev/null", reg); }},
+        {"folder", [](const fs::path& reg) { fs::create_directory(reg); }},
+        {"larger than any registry",
+         [](const fs::path& reg) {
+             WriteFile(reg, SystemReg("\"Server List\"=\"192.0.2.45\""));  // read, it would choose row 1
+             fs::resize_file(reg, 300ULL << 20);  // sparse: no disk is used
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.store.record().CurrentServer.assign("Vexmoor");
+        c.make(f.prefix.systemReg());
+        const auto kind = fs::symlink_status(f.prefix.systemReg()).type();
+        // A read that blocks or runs away ends the test here instead of hanging it.
+        alarm(20);
+        MatchRegistryServer(f.store, f.prefix);
+        FakeView view;
+        RefreshServerList(f.store, view);
+        EXPECT_EQ(view.rows.size(), 3u);
+        EXPECT_EQ(view.checkedRows(), std::vector<int>{2});
+
+        view.highlighted = 1;
+        try {
+            ServerListClickCheck(f.store, f.prefix, view);
+            ADD_FAILURE() << "the choice reported success";
+        } catch (const platform::RegistryError& e) {
+            EXPECT_STREQ(e.what(), "Failed to set data for 'Server List'");
+        }
+        alarm(0);
+        EXPECT_EQ(fs::symlink_status(f.prefix.systemReg()).type(), kind);
+        EXPECT_EQ(f.store.record().CurrentServer.str(), "Vexmoor");
+    }
 }

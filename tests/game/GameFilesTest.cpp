@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
 
@@ -312,4 +315,55 @@ TEST(DeleteBnCache, DeletesTheCopyItFindsAndNeverAFolder) {
     EXPECT_FALSE(fs::exists(g.dir.driveC() / "Games" / "SC" / "Bncache.dat"));
     EXPECT_TRUE(fs::exists(g.dir.driveC() / "Program Files" / "Starcraft" / "bncache.dat" / "keep"));
     EXPECT_TRUE(g.view.cues.empty());
+}
+
+// The stored cache path may name anything. Only a file or a link goes, never the program's
+// own server file or the prefix's registry (by any name, or through a link), nor a pipe or
+// a device; the command says nothing either way.
+TEST(DeleteBnCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
+    struct Case {
+        const char* what;
+        const char* stored;  // BnCacheFile
+        std::function<void(Game&)> make;
+        bool gone;           // whether the named entry is gone afterwards
+    } cases[] = {
+        {"the server file", "C:\\WINDOWS\\TL.dat", [](Game&) {}, false},
+        {"the server file in other letters", "c:\\windows\\tl.DAT", [](Game&) {}, false},
+        {"a link to the server file", "C:\\cache.lnk",
+         [](Game& g) { fs::create_symlink(g.dir.serverFile(), g.dir.driveC() / "cache.lnk"); }, false},
+        {"the registry through drive Z",
+         "Z:\\system.reg",
+         [](Game& g) {
+             WriteFile(g.dir.systemReg(), "WINE REGISTRY Version 2\n");
+             fs::create_directory_symlink(g.dir.root(), g.dir.root() / "dosdevices" / "z:");
+         },
+         false},
+        {"a named pipe", "C:\\pipe.dat",
+         [](Game& g) { ASSERT_EQ(::mkfifo((g.dir.driveC() / "pipe.dat").c_str(), 0600), 0); }, false},
+        {"a device", "C:\\null.dat", [](Game& g) { fs::create_symlink("/dev/null", g.dir.driveC() / "null.dat"); },
+         true},  // the link goes, the device stays
+        {"a link to a cache file", "C:\\cache.lnk",
+         [](Game& g) {
+             WriteFile(g.dir.driveC() / "real.dat", "cache");
+             fs::create_symlink(g.dir.driveC() / "real.dat", g.dir.driveC() / "cache.lnk");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        c.make(g);
+        g.store.record().BnCacheFile.assign(c.stored);
+        const std::string table = ReadFile(g.dir.serverFile());
+        const std::optional<fs::path> host = g.prefix.resolve(c.stored);
+        ASSERT_TRUE(host);
+
+        DeleteBnCache(g.store, g.prefix, g.view);
+
+        EXPECT_EQ(!fs::exists(fs::symlink_status(*host)), c.gone);
+        EXPECT_EQ(ReadFile(g.dir.serverFile()), table);
+        EXPECT_TRUE(fs::exists("/dev/null"));
+        EXPECT_TRUE(g.view.cues.empty());
+        EXPECT_EQ(g.view.status, "before");
+    }
 }

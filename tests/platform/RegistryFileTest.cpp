@@ -296,3 +296,39 @@ TEST_F(RegistryFile, ReadsOthersChangesAfterItsOwnWrites) {
     WriteFile(prefix.systemReg(), text);
     EXPECT_EQ(registry.ReadString(kServerList), "192.0.2.9");
 }
+
+// A cut-short file whose last value asks for one more line of data: Wine reads that value
+// as empty (REG_NONE) and would take any line added after it as its data. A write puts its
+// lines before it, so every other value reads as before.
+TEST(RegistryCutShort, AWriteLeavesEveryOtherValueAsWineReadsIt) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key;  // where the write goes
+    } cases[] = {
+        {"new key sorting last", "WINE REGISTRY Version 2\n\n[A] 1\n\"a\"=hex:01,02,\\\n", "Zz\\Last"},
+        {"new value in the last key", "WINE REGISTRY Version 2\n\n[A] 1\n\"a\"=hex:01,02,\\\n", "A"},
+        {"data over two lines", "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=\"1\"\n\"a\"=hex:01,\\\n  02,\\\n", "Zz"},
+        {"line ends of Windows", "WINE REGISTRY Version 2\r\n\r\n[A] 1\r\n\"a\"=hex:01,02,\\\r\n", "A"},
+        {"no final line ending", "WINE REGISTRY Version 2\n\n[A] 1\n\"a\"=hex:01,02,\\", "Zz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPrefix prefix;
+        WriteFile(prefix.systemReg(), c.text);
+        const auto valueOf = [&](const char* key, const char* name) {
+            Registry registry(prefix.systemReg());
+            if (!registry.OpenKey(key, false) || !registry.ValueExists(name)) return std::string("(none)");
+            return "[" + registry.ReadString(name) + "]";
+        };
+        ASSERT_EQ(valueOf("A", "a"), "[]");  // empty, as Wine reads it
+        {
+            Registry registry(prefix.systemReg());
+            ASSERT_TRUE(registry.OpenKey(c.key, true));
+            registry.WriteString(kServerList, "new");
+        }
+        EXPECT_EQ(valueOf("A", "a"), "[]");
+        EXPECT_EQ(valueOf(c.key, kServerList), "[new]");
+        EXPECT_TRUE(ReadFile(prefix.systemReg()).starts_with("WINE REGISTRY Version 2"));
+    }
+}

@@ -138,7 +138,11 @@ TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
         {"Software\\Kelm\\Escaped", "A", Utf16Data("by escape")},
         {"Software\\Kelm\\Gaps", "A", Utf16Data("gaps")},
         {"software\\kelm\\CAF\xC9", "a", Utf16Data("by hex")},
-        {"Software\\Kelm\\Utf\xC9", "Bin", std::nullopt},  // its continuation is a header
+        // Wine takes the header after a continuation as more data, finds none there and
+        // empties the value; the lines after it stay in the same key.
+        {"Software\\Kelm\\Utf\xC9", "Bin", std::string()},
+        {"Software\\Kelm\\Utf\xC9", "A", Utf16Data("[Software\\Kelm\\InsideValue]")},
+        {"Software\\Kelm\\AfterContinuation", "A", std::nullopt},
         {"Software\\Kelm\\Indented", "A", Utf16Data("indented")},
         {"Software\\Kelm\\Twice", "A", Utf16Data("second")},
         {"Software\\Kelm\\Twice", "B", Utf16Data("only here")},
@@ -151,6 +155,7 @@ TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
     }
     EXPECT_TRUE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("SOFTWARE\\battle.net")));
     EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Kelm\\InsideValue")));
+    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Kelm\\AfterContinuation")));
     EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Battle")));
 }
 

@@ -1,6 +1,7 @@
 #include "Wine.h"
 
 #include "TempPrefix.h"
+#include "platform/Cp1252.h"
 #include "platform/RegWineServer.h"
 
 #include <cctype>
@@ -238,16 +239,28 @@ WineRun RunWine(const fs::path& prefix, const std::vector<std::string>& args) {
     return Run(args, WineEnv(prefix));
 }
 
-std::optional<GameRead> ReadAsTheGame(const fs::path& prefix, bool view64) {
+namespace {
+// Runs the stand-in with the arguments that follow the answer file's name.
+std::optional<GameRead> RunStandIn(const fs::path& prefix, const std::string& mode, std::vector<std::string> more) {
     const fs::path folder = MakeTempDir("game-read");
     const fs::path out = folder / "read.txt";
-    std::vector<std::string> args = {"wine", TOLVANE_SERVER_LIST_READER, "read", WindowsName(out)};
-    if (view64) args.emplace_back("64");
+    std::vector<std::string> args = {"wine", TOLVANE_SERVER_LIST_READER, mode, WindowsName(out)};
+    args.insert(args.end(), more.begin(), more.end());
     RunWine(prefix, args);
     std::optional<GameRead> read = ParseGameRead(ReadIfThere(out));
     std::error_code ec;
     fs::remove_all(folder, ec);
     return read;
+}
+}  // namespace
+
+std::optional<GameRead> ReadAsTheGame(const fs::path& prefix, bool view64) {
+    return RunStandIn(prefix, "read", view64 ? std::vector<std::string>{"64"} : std::vector<std::string>{});
+}
+
+std::optional<GameRead> ReadValueAsTheGame(const fs::path& prefix, const std::string& key, const std::string& name) {
+    // Wine reads its arguments as UTF-8 (C.UTF-8) and hands them to the A-calls as Windows-1252.
+    return RunStandIn(prefix, "value", {tolvane::platform::Utf8FromCp1252(key), tolvane::platform::Utf8FromCp1252(name)});
 }
 
 namespace {

@@ -66,6 +66,9 @@ struct GameRead {
 // Runs the stand-in in the prefix, reading as a 32-bit program does (or, with view64, the
 // 64-bit view) and waits for its answer; nothing when it gave none.
 std::optional<GameRead> ReadAsTheGame(const std::filesystem::path& prefix, bool view64 = false);
+// The same for any value of HKEY_LOCAL_MACHINE, as a 32-bit program reads it (Windows-1252 names).
+std::optional<GameRead> ReadValueAsTheGame(const std::filesystem::path& prefix, const std::string& key,
+                                           const std::string& name);
 
 // Puts the stand-in at the game's default place, C:\Program Files\Starcraft\starcraft.exe,
 // so that Play Starcraft starts it; started so, it writes what it read beside itself.

@@ -10,6 +10,7 @@
  * Uses:
  *   reader                      (started as the game) writes server-list.txt beside itself
  *   reader read FILE [64]       writes FILE; with 64, reads the 64-bit view instead
+ *   reader value FILE KEY NAME  the same for any value of HKEY_LOCAL_MACHINE
  *   reader hold FILE            stays running until FILE exists (at most five minutes),
  *                               which keeps the prefix's Wine server up
  */
@@ -17,15 +18,15 @@
 #include <stdio.h>
 #include <string.h>
 
-static int WriteResult(const char* file, REGSAM view) {
+static int WriteResult(const char* file, REGSAM view, const char* keyPath, const char* name) {
     HKEY key = NULL;
     DWORD type = 0;
     BYTE data[4096];
     DWORD size = sizeof data;
     LONG query = -1;
-    LONG open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Battle.net\\Configuration", 0, KEY_READ | view, &key);
+    LONG open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key);
     if (open == ERROR_SUCCESS) {
-        query = RegQueryValueExA(key, "Server List", NULL, &type, data, &size);
+        query = RegQueryValueExA(key, name, NULL, &type, data, &size);
         RegCloseKey(key);
     }
     if (query != ERROR_SUCCESS) size = 0;
@@ -50,15 +51,20 @@ static int Hold(const char* stopFile) {
     return 1;
 }
 
+static const char kGameKey[] = "Software\\Battle.net\\Configuration";
+static const char kGameValue[] = "Server List";
+
 int main(int argc, char** argv) {
     if (argc >= 3 && strcmp(argv[1], "hold") == 0) return Hold(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "read") == 0)
-        return WriteResult(argv[2], argc >= 4 && strcmp(argv[3], "64") == 0 ? KEY_WOW64_64KEY : 0);
+        return WriteResult(argv[2], argc >= 4 && strcmp(argv[3], "64") == 0 ? KEY_WOW64_64KEY : 0, kGameKey,
+                           kGameValue);
+    if (argc >= 5 && strcmp(argv[1], "value") == 0) return WriteResult(argv[2], 0, argv[3], argv[4]);
 
     char file[MAX_PATH + 32];
     DWORD length = GetModuleFileNameA(NULL, file, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 2;
     char* slash = strrchr(file, '\\');
     strcpy(slash ? slash + 1 : file, "server-list.txt");
-    return WriteResult(file, 0);
+    return WriteResult(file, 0, kGameKey, kGameValue);
 }
