@@ -794,6 +794,16 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     ReplaceLines(at, 0, {Line(line)});
 }
 
+std::vector<std::pair<std::u16string, Value>> RegFile::Values() const {
+    std::vector<std::pair<std::u16string, Value>> out;
+    for (const Section& section : sections_) {
+        if (!section.valid) continue;
+        const std::u16string path = PathOf(section);
+        for (ValueLines& v : ValuesOf(section)) out.emplace_back(path, std::move(v.value));
+    }
+    return out;
+}
+
 std::string RegFile::Text() const {
     std::string text;
     std::size_t size = 0;

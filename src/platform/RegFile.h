@@ -51,6 +51,10 @@ public:
     void SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now);
 
     std::string Text() const;
+
+    // Every value as Wine loads the file, line by line in file order with its key (names
+    // joined by single backslashes); of several lines for one value the last one counts.
+    std::vector<std::pair<std::u16string, Value>> Values() const;
     // Is64BitText for this file.
     bool Is64Bit() const;
 

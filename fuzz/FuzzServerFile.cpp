@@ -1,0 +1,76 @@
+// The server file: whatever bytes it holds, the program opens it, builds the list from it
+// and saves it, and the saved file reads back as the same record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "store/ServerList.h"
+#include "store/ServerStore.h"
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+
+namespace {
+
+void Check(bool holds) {
+    if (!holds) __builtin_trap();
+}
+
+class Rows : public MainView {
+public:
+    int rows = 0;
+    void ClearRows() override { rows = 0; }
+    void AddRow(const std::string&) override { ++rows; }
+    int RowCount() const override { return rows; }
+    std::string RowText(int) const override { return {}; }
+    int HighlightedRow() const override { return -1; }
+    bool IsChecked(int) const override { return false; }
+    void SetChecked(int, bool) override {}
+    void SetStatus(const std::string&) override {}
+    std::string Status() const override { return {}; }
+    void PlayCue(Cue) override {}
+    void SetVisible(Control, bool) override {}
+    bool IsVisible(Control) const override { return true; }
+    std::string NameBoxText() const override { return {}; }
+    std::string IpBoxText() const override { return {}; }
+    void SetNameBoxText(const std::string&) override {}
+    void SetIpBoxText(const std::string&) override {}
+    Answer Ask(Question, const std::string&) override { return Answer::Ok; }
+};
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) __builtin_trap();
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path file = Folder() / "TL.dat";
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+    TServerRecord loaded;
+    {
+        ServerStore store(file, "C:\\WINDOWS\\TL.dat");
+        store.OpenServerFile();
+        Rows view;
+        RefreshServerList(store, view);
+        Check(view.rows >= 0 && view.rows <= kSlots);
+        loaded = store.record();
+        store.SaveServerFile();
+        store.CloseServerFile();
+    }
+    ServerStore again(file, "C:\\WINDOWS\\TL.dat");
+    again.OpenServerFile();
+    Check(std::memcmp(&again.record(), &loaded, sizeof loaded) == 0);
+    return 0;
+}
