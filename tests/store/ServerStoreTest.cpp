@@ -202,34 +202,34 @@ TEST(ServerStore, MissingFileThatCannotBeCreated) {
 namespace {
 
 // Fails one chosen call the way a full disk or a broken device would.
-class FailingOps : public FileOps {
+class FailingOps : public platform::FileOps {
 public:
     enum class Step { None, OpenExisting, Read, Write, ShortWrite, Flush, Rename };
     Step fail = Step::None;
 
     int Open(const char* path, int flags, mode_t mode) override {
         if (fail == Step::OpenExisting && !(flags & O_CREAT)) return errno = EACCES, -1;
-        return FileOps::Open(path, flags, mode);
+        return platform::FileOps::Open(path, flags, mode);
     }
     ssize_t Read(int fd, void* buffer, size_t count) override {
         if (fail == Step::Read) return errno = EIO, -1;
-        return FileOps::Read(fd, buffer, count);
+        return platform::FileOps::Read(fd, buffer, count);
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
         if (fail == Step::Write) return errno = ENOSPC, -1;
         if (fail == Step::ShortWrite) {
-            if (count > 1000) return FileOps::Write(fd, buffer, 1000);
+            if (count > 1000) return platform::FileOps::Write(fd, buffer, 1000);
             return errno = ENOSPC, -1;
         }
-        return FileOps::Write(fd, buffer, count);
+        return platform::FileOps::Write(fd, buffer, count);
     }
     int Flush(int fd) override {
         if (fail == Step::Flush) return errno = EIO, -1;
-        return FileOps::Flush(fd);
+        return platform::FileOps::Flush(fd);
     }
     int Rename(const char* from, const char* to) override {
         if (fail == Step::Rename) return errno = EXDEV, -1;
-        return FileOps::Rename(from, to);
+        return platform::FileOps::Rename(from, to);
     }
 };
 
