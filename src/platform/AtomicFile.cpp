@@ -18,19 +18,21 @@ constexpr std::string_view kTempTag = ".tolvane-";
 constexpr std::size_t kTempSuffix = 6;
 constexpr std::string_view kSuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// The path whose directory entry a replacement of `file` renames over.
+// The path whose directory entry a replacement of `file` renames over: the end of a chain of
+// links when that is a regular file or nothing yet, otherwise `file` itself.
 fs::path ReplacedPath(const fs::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
-    std::error_code ec;
-    if (::stat(file.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return file;  // a link to a device, pipe or folder: replace the link
-        fs::path target = fs::canonical(file, ec);
-        return ec ? file : target;
+    fs::path target = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? target.lexically_normal() : file;
+        if (S_ISREG(st.st_mode)) return target.lexically_normal();
+        if (!S_ISLNK(st.st_mode)) return file;  // a device, pipe or folder: never replaced through a link
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) return file;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    if (errno != ENOENT) return file;  // a loop of links
-    fs::path target = fs::weakly_canonical(file, ec);
-    return ec ? file : target;
+    return file;  // a loop of links
 }
 
 fs::path FolderOf(const fs::path& file) {
