@@ -123,6 +123,7 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
 
 Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileOps& ops, struct stat* written) {
     const fs::path target = ReplacedPath(file);
+    if (!target.has_filename()) return Replaced::NotCreated;  // no path, or a folder's
     const fs::path folder = FolderOf(target);
     const std::string prefix = TempPrefixFor(target);
     RemoveLeftovers(folder, prefix);
@@ -147,6 +148,7 @@ Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, Fil
 
 void RemoveLeftoverTemporaries(const fs::path& file) {
     const fs::path target = ReplacedPath(file);
+    if (!target.has_filename()) return;
     RemoveLeftovers(FolderOf(target), TempPrefixFor(target));
 }
 
