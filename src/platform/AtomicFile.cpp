@@ -1,6 +1,9 @@
 #include "platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -50,27 +53,35 @@ bool IsTempName(std::string_view name, std::string_view prefix) {
 std::string RandomSuffix() {
     unsigned char random[kTempSuffix] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // No entropy to be had: the address of a local and the time still tell runs apart.
-        unsigned long long seed = reinterpret_cast<unsigned long long>(&random) ^ static_cast<unsigned long long>(::time(nullptr));
-        for (auto& r : random) r = static_cast<unsigned char>(seed >>= 5);
+        // No entropy to be had: the process, a count and the clock still tell names apart.
+        static std::atomic<unsigned> count{0};
+        std::uint64_t mix = (static_cast<std::uint64_t>(::getpid()) << 32) ^ (count++ * 0x9E3779B97F4A7C15ull) ^
+                            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (auto& r : random) r = static_cast<unsigned char>(mix >>= 7);
     }
     std::string suffix;
     for (unsigned char r : random) suffix += kSuffixLetters[r % kSuffixLetters.size()];
     return suffix;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // A new temporary file beside the target, created as any new file is (0666 less the umask)
 // and locked for as long as it is open, so that no clean-up takes it from under a running
-// replacement.
+// replacement. A clean-up that came between the making and the locking has removed it: then
+// another is made.
 int MakeTemp(FileOps& ops, const fs::path& folder, const std::string& prefix, fs::path& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder / (prefix + RandomSuffix());
         const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX);
-            return fd;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
         }
-        if (errno != EEXIST) return -1;
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0) return fd;  // no locks here: unguarded
+        if (::lstat(temp.c_str(), &named) == 0 && SameFile(opened, named)) return fd;
+        ops.Close(fd);  // the name is gone, or someone else's now
     }
     return -1;
 }
@@ -111,8 +122,7 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
         struct stat opened {}, named {};
         // Only a regular file that no running replacement holds, and still the one by that name.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino)
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
