@@ -1,6 +1,6 @@
 #pragma once
-// The few file calls a safe file replacement makes, behind one seam so that tests can make
-// any of them fail part-way (a full disk, a failed flush, a failed rename).
+// The few file calls the server store and the safe file replacement make, behind one seam so
+// that tests can make any of them fail part-way (a full disk, a failed flush, a failed rename).
 #include <sys/types.h>
 
 namespace tolvane::platform {

@@ -30,7 +30,7 @@ void ServerStore::OpenServerFile() {
     RemoveLeftoverTemporaries(path_);
     struct stat st {};
     const bool found = ::stat(path_.c_str(), &st) == 0;
-    const int notFound = found ? 0 : errno;
+    const int lookupError = found ? 0 : errno;
     if (found && !S_ISDIR(st.st_mode)) {
         state_ = State::Closed;  // bound; open only once the file really opened
         // A pipe, a device or anything else that is not a regular file is never opened (a pipe
@@ -48,7 +48,7 @@ void ServerStore::OpenServerFile() {
     }
     // A folder by that name, a loop of links or a folder we may not look into: no file can be
     // made there.
-    if (found || notFound != ENOENT) throw StoreError("Cannot create file " + windowsPath_);
+    if (found || lookupError != ENOENT) throw StoreError("Cannot create file " + windowsPath_);
 
     // Missing (or a link to nothing yet): the first save of the factory table is what creates
     // the file, so that a save that fails half-way (a full disk) leaves no file, and the next

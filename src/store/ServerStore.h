@@ -43,8 +43,9 @@ public:
     void WriteDefaultServers();
     void CloseServerFile();
 
-    // An existing file that could not be read is never written over by the program on its
-    // own; the user's confirmed reset may replace it.
+    // An existing file that could not be read, or anything by its name that is not a regular
+    // file, is never written over by the program on its own; the user's confirmed reset may
+    // replace it.
     bool IsProtected() const { return protected_; }
     void AllowOverwrite() { protected_ = false; }
 
