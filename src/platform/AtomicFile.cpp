@@ -116,12 +116,15 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTempName(entry->d_name, prefix)) continue;
+        struct stat named {}, opened {};
+        // Only a regular file (nothing else by such a name is even opened) that no running
+        // replacement holds, and still the one by that name.
+        if (!IsTempName(entry->d_name, prefix) || ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat opened {}, named {};
-        // Only a regular file that no running replacement holds, and still the one by that name.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);

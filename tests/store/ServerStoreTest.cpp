@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FakeView.h"
@@ -323,6 +324,7 @@ TEST(ServerStore, StartRemovesOnlyTheLeftoversOfInterruptedSaves) {
     fs::remove(windows / ".TL.dat.tolvane-folder");
     fs::create_directory(windows / ".TL.dat.tolvane-folder");
     fs::create_symlink("TL.dat", windows / ".TL.dat.tolvane-linkto");
+    ASSERT_EQ(::mkfifo((windows / ".TL.dat.tolvane-pipe00").c_str(), 0600), 0);
     // A save under way in another instance of the program holds its temporary file locked.
     const fs::path running = windows / ".TL.dat.tolvane-InUse9";
     WriteFile(running, "being written");
@@ -334,6 +336,7 @@ TEST(ServerStore, StartRemovesOnlyTheLeftoversOfInterruptedSaves) {
     for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(windows / name)) << name;
     for (const auto& name : others) EXPECT_TRUE(fs::exists(windows / name)) << name;
     EXPECT_TRUE(fs::is_symlink(windows / ".TL.dat.tolvane-linkto"));
+    EXPECT_TRUE(fs::is_fifo(windows / ".TL.dat.tolvane-pipe00"));
     EXPECT_EQ(ReadFile(running), "being written");
     ::close(held);
     EXPECT_EQ(ReadFile(prefix.serverFile()), std::string(kRecordSize, '\0'));
