@@ -1,6 +1,6 @@
 #include "platform/Prefix.h"
 
-#include "platform/RegAtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/RegFile.h"
 
 #include <cstdlib>
@@ -34,7 +34,7 @@ void CompleteOwnPrefix(const fs::path& root) {
     if (!fs::exists(fs::symlink_status(driveC, ec))) fs::create_directory_symlink("../drive_c", driveC, ec);
     const fs::path systemReg = root / "system.reg";
     if (!fs::exists(fs::symlink_status(systemReg, ec)))
-        reg::ReplaceFileAtomically(systemReg, reg::RegFile::Empty().Text());
+        ReplaceFileAtomically(systemReg, reg::RegFile::Empty().Text());
 }
 
 }  // namespace

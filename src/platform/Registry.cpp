@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/RegAtomicFile.h"
 #include "platform/RegFile.h"
 #include "platform/RegText.h"
@@ -98,7 +99,7 @@ bool Save(const std::filesystem::path& file, const RegFile& doc, std::shared_ptr
     snapshot.reset();
     std::string text = doc.Text();
     struct stat written {};
-    if (!reg::ReplaceFileAtomically(file, text, written)) return false;
+    if (ReplaceFileAtomically(file, text, FileOps::System(), &written) != Replaced::Done) return false;
     snapshot = std::make_shared<reg::FileSnapshot>();
     snapshot->stamp = StampOf(written);
     snapshot->text = std::move(text);

@@ -1,18 +1,22 @@
 #include "store/ServerStore.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
 #include "store/FactoryDefaults.h"
 
 namespace fs = std::filesystem;
 
 namespace tolvane {
 
-ServerStore::ServerStore(fs::path hostPath, std::string windowsPath, FileOps& ops)
+using platform::Replaced;
+using platform::ReplaceFileAtomically;
+using platform::RemoveLeftoverTemporaries;
+
+ServerStore::ServerStore(fs::path hostPath, std::string windowsPath, platform::FileOps& ops)
     : ops_(ops), path_(std::move(hostPath)), windowsPath_(std::move(windowsPath)) {}
 
 ServerStore::~ServerStore() { CloseHandle(); }
@@ -23,12 +27,17 @@ void ServerStore::CloseHandle() {
 }
 
 void ServerStore::OpenServerFile() {
-    std::error_code ec;
-    if (fs::is_regular_file(path_, ec)) {
+    RemoveLeftoverTemporaries(path_);
+    struct stat st {};
+    const bool found = ::stat(path_.c_str(), &st) == 0;
+    const int lookupError = found ? 0 : errno;
+    if (found && !S_ISDIR(st.st_mode)) {
         state_ = State::Closed;  // bound; open only once the file really opened
-        const int fd = ops_.Open(path_.c_str(), O_RDWR, 0);
+        // A pipe, a device or anything else that is not a regular file is never opened (a pipe
+        // would hold up the start for good), and, like an existing file we cannot read, kept
+        // from our hands until the user resets.
+        const int fd = S_ISREG(st.st_mode) ? OpenExisting() : -1;
         if (fd < 0) {
-            // An existing file we cannot read: keep our hands off it until the user resets.
             protected_ = true;
             return;
         }
@@ -37,12 +46,40 @@ void ServerStore::OpenServerFile() {
         if (!ReadRecord(fd)) protected_ = true;
         return;
     }
+    // A folder by that name, a loop of links or a folder we may not look into: no file can be
+    // made there.
+    if (found || lookupError != ENOENT) throw StoreError("Cannot create file " + windowsPath_);
 
-    const int fd = ops_.Open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) throw StoreError("Cannot create file " + windowsPath_);
-    ops_.Close(fd);
+    // Missing (or a link to nothing yet): the first save of the factory table is what creates
+    // the file, so that a save that fails half-way (a full disk) leaves no file, and the next
+    // start writes the table again.
+    SetFactoryDefaults();
+    const Replaced created = WriteWholeFile();
+    if (created == Replaced::NotCreated) {
+        record_ = TServerRecord{};
+        throw StoreError("Cannot create file " + windowsPath_);
+    }
     state_ = State::Closed;
-    WriteDefaultServers();
+    if (created == Replaced::Done) Reopen();
+}
+
+int ServerStore::OpenExisting() {
+    const int fd = ops_.Open(path_.c_str(), O_RDWR | O_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ops_.Close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ServerStore::Reopen() {
+    const int fd = OpenExisting();
+    if (fd >= 0) {
+        fd_ = fd;
+        state_ = State::Open;
+    }
 }
 
 bool ServerStore::ReadRecord(int fd) {
@@ -67,51 +104,15 @@ void ServerStore::SaveServerFile() {
     CloseHandle();
     state_ = State::Closed;
     WriteWholeFile();  // a failed save leaves the old file whole; the record stays in memory
-    const int fd = ops_.Open(path_.c_str(), O_RDWR, 0);
-    if (fd >= 0) {
-        fd_ = fd;
-        state_ = State::Open;
-    }
+    Reopen();
 }
 
-// Writes the record to a temporary file beside the server file, flushes it and renames it
-// over the server file, so the file always holds either the old record or the new one.
-bool ServerStore::WriteWholeFile() {
-    std::string temp = (path_.parent_path() / (path_.filename().string() + ".XXXXXX")).string();
-    const int fd = ops_.MakeTemp(temp.data());
-    if (fd < 0) return false;
-
-    // The new file keeps the permissions of the one it replaces.
-    struct stat old {};
-    const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-
-    const auto* bytes = reinterpret_cast<const char*>(&record_);
-    std::size_t put = 0;
-    bool ok = true;
-    while (ok && put < kRecordSize) {
-        const ssize_t n = ops_.Write(fd, bytes + put, kRecordSize - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else put += static_cast<std::size_t>(n);
-    }
-    ok = ok && ops_.Flush(fd) == 0;
-    ok = (ops_.Close(fd) == 0) && ok;
-    ok = ok && ops_.Rename(temp.c_str(), path_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+// The file always holds either the old record or the new one, whatever happens meanwhile.
+Replaced ServerStore::WriteWholeFile() {
+    return ReplaceFileAtomically(path_, std::string_view(reinterpret_cast<const char*>(&record_), kRecordSize), ops_);
 }
 
-void ServerStore::WriteDefaultServers() {
+void ServerStore::SetFactoryDefaults() {
     record_.StarcraftExe.assign(defaults::kStarcraftExe);
     record_.BnCacheFile.assign(defaults::kBnCacheFile);
     record_.CurrentServer.assign(defaults::kBattleNetName);
@@ -125,6 +126,10 @@ void ServerStore::WriteDefaultServers() {
         record_.ServerName[k].clear();
         record_.ServerIP[k].clear();
     }
+}
+
+void ServerStore::WriteDefaultServers() {
+    SetFactoryDefaults();
     SaveServerFile();
 }
 

@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/FileOps.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileOps.h"
 #include "store/ServerRecord.h"
 
 namespace tolvane {
@@ -21,7 +22,7 @@ public:
 
     // hostPath: where the file lives on this machine; windowsPath: how the program names it
     // (for the error text), Windows-1252.
-    ServerStore(std::filesystem::path hostPath, std::string windowsPath, FileOps& ops = FileOps::System());
+    ServerStore(std::filesystem::path hostPath, std::string windowsPath, platform::FileOps& ops = platform::FileOps::System());
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
@@ -31,8 +32,10 @@ public:
     State state() const { return state_; }
     const std::filesystem::path& path() const { return path_; }
 
-    // Loads the file, or creates it with the factory defaults when it is missing.
-    // Throws StoreError when the missing file cannot be created.
+    // Loads the file, or creates it with the factory defaults when it is missing. Anything by
+    // that name that is not a regular file, or that cannot be read, leaves the record empty and
+    // is protected (below). Throws StoreError when the missing file cannot be created; a file
+    // whose first save fails (a full disk) is not there until a later save succeeds.
     void OpenServerFile();
     // Writes the whole record. Never reports a failure; the record stays in memory.
     void SaveServerFile();
@@ -40,17 +43,22 @@ public:
     void WriteDefaultServers();
     void CloseServerFile();
 
-    // An existing file that could not be read is never written over by the program on its
-    // own; the user's confirmed reset may replace it.
+    // An existing file that could not be read, or anything by its name that is not a regular
+    // file, is never written over by the program on its own; the user's confirmed reset may
+    // replace it.
     bool IsProtected() const { return protected_; }
     void AllowOverwrite() { protected_ = false; }
 
 private:
+    // The bound file opened for reading and writing, if it is a regular file; -1 otherwise.
+    int OpenExisting();
+    void Reopen();
     bool ReadRecord(int fd);
-    bool WriteWholeFile();
+    platform::Replaced WriteWholeFile();
+    void SetFactoryDefaults();
     void CloseHandle();
 
-    FileOps& ops_;
+    platform::FileOps& ops_;
     std::filesystem::path path_;
     std::string windowsPath_;
     TServerRecord record_{};

@@ -10,12 +10,12 @@ using tolvane::test::TempPrefix;
 
 namespace {
 
-class CountingOps : public FileOps {
+class CountingOps : public platform::FileOps {
 public:
     int saves = 0;
     int Rename(const char* from, const char* to) override {
         ++saves;
-        return FileOps::Rename(from, to);
+        return platform::FileOps::Rename(from, to);
     }
 };
 

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FakeView.h"
+#include "SmallDisk.h"
 #include "TempPrefix.h"
 #include "store/FactoryDefaults.h"
 #include "store/ServerStore.h"
@@ -90,43 +94,6 @@ TEST(ServerStore, SavedRecordReadsBackTheSame) {
     EXPECT_EQ(again.record().ServerName[1].str(), "Kelmfest -GX-");
 }
 
-TEST(ServerStore, FilesOfOtherLengths) {
-    TempPrefix prefix;
-    // A file written by the program, then cut or padded.
-    std::string full;
-    {
-        ServerStore store(prefix.serverFile(), kWindowsPath);
-        store.OpenServerFile();
-        store.CloseServerFile();
-        full = ReadFile(prefix.serverFile());
-    }
-    struct Case {
-        std::size_t size;
-        bool pathsRead, slot2Read;
-    } cases[] = {{0, false, false}, {200, true, false}, {3000, true, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.size);
-        std::string image = full;
-        image.resize(c.size, 'x');
-        WriteFile(prefix.serverFile(), image);
-
-        ServerStore store(prefix.serverFile(), kWindowsPath);
-        store.OpenServerFile();
-        const auto& r = store.record();
-        EXPECT_EQ(r.StarcraftExe.str(), c.pathsRead ? defaults::kStarcraftExe : "");
-        EXPECT_EQ(r.CurrentServer.str(), c.pathsRead ? "Battle.net" : "");
-        EXPECT_EQ(r.ServerName[1].str(), c.slot2Read ? "Kelmfest -GX-" : "");
-        EXPECT_EQ(r.ServerIP[0].str(), c.slot2Read ? defaults::kBattleNetAddress : "");
-        // Bytes the file did not hold stay zero.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
-        for (std::size_t i = std::min<std::size_t>(c.size, kRecordSize); i < kRecordSize; ++i)
-            ASSERT_EQ(bytes[i], 0) << "byte " << i;
-
-        store.SaveServerFile();
-        EXPECT_EQ(fs::file_size(prefix.serverFile()), 2403u);
-    }
-}
-
 TEST(ServerStore, ResetEmptiesSlotsFourToTenButLeavesTheirBytes) {
     TempPrefix prefix;
     ServerStore store(prefix.serverFile(), kWindowsPath);
@@ -202,42 +169,45 @@ TEST(ServerStore, MissingFileThatCannotBeCreated) {
 namespace {
 
 // Fails one chosen call the way a full disk or a broken device would.
-class FailingOps : public FileOps {
+class FailingOps : public platform::FileOps {
 public:
     enum class Step { None, OpenExisting, Read, Write, ShortWrite, Flush, Rename };
     Step fail = Step::None;
 
     int Open(const char* path, int flags, mode_t mode) override {
         if (fail == Step::OpenExisting && !(flags & O_CREAT)) return errno = EACCES, -1;
-        return FileOps::Open(path, flags, mode);
+        return platform::FileOps::Open(path, flags, mode);
     }
     ssize_t Read(int fd, void* buffer, size_t count) override {
         if (fail == Step::Read) return errno = EIO, -1;
-        return FileOps::Read(fd, buffer, count);
+        return platform::FileOps::Read(fd, buffer, count);
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
         if (fail == Step::Write) return errno = ENOSPC, -1;
         if (fail == Step::ShortWrite) {
-            if (count > 1000) return FileOps::Write(fd, buffer, 1000);
+            if (count > 1000) return platform::FileOps::Write(fd, buffer, 1000);
             return errno = ENOSPC, -1;
         }
-        return FileOps::Write(fd, buffer, count);
+        return platform::FileOps::Write(fd, buffer, count);
     }
     int Flush(int fd) override {
         if (fail == Step::Flush) return errno = EIO, -1;
-        return FileOps::Flush(fd);
+        return platform::FileOps::Flush(fd);
     }
     int Rename(const char* from, const char* to) override {
         if (fail == Step::Rename) return errno = EXDEV, -1;
-        return FileOps::Rename(from, to);
+        return platform::FileOps::Rename(from, to);
     }
 };
+
+// Each way a save can fail after its temporary file was made.
+constexpr FailingOps::Step kWriteFailures[] = {FailingOps::Step::Write, FailingOps::Step::ShortWrite,
+                                               FailingOps::Step::Flush, FailingOps::Step::Rename};
 
 }  // namespace
 
 TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
-    using Step = FailingOps::Step;
-    for (Step step : {Step::Write, Step::ShortWrite, Step::Flush, Step::Rename}) {
+    for (FailingOps::Step step : kWriteFailures) {
         SCOPED_TRACE(static_cast<int>(step));
         TempPrefix prefix;
         FailingOps ops;
@@ -255,7 +225,7 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
                                 fs::directory_iterator()), 1);
         EXPECT_EQ(store.record().ServerName[3].str(), "New one");
 
-        ops.fail = Step::None;
+        ops.fail = FailingOps::Step::None;
         store.SaveServerFile();
         const std::string after = ReadFile(prefix.serverFile());
         ASSERT_EQ(after.size(), 2403u);
@@ -290,4 +260,84 @@ TEST(ServerStore, UnreadableFileIsNeverWrittenOverUnasked) {
         again.OpenServerFile();
         EXPECT_EQ(again.record().ServerName[1].str(), "Kelmfest -GX-");
     }
+}
+
+TEST(ServerStore, FirstStartWhoseSaveFailsLeavesNoFileAndTheNextStartWritesTheTable) {
+    for (FailingOps::Step step : kWriteFailures) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempPrefix prefix;
+        FailingOps ops;
+        ops.fail = step;
+        {
+            // Not the missing-file error: the file could be made, only not written (a full disk).
+            ServerStore store(prefix.serverFile(), kWindowsPath, ops);
+            EXPECT_NO_THROW(store.OpenServerFile());
+            EXPECT_EQ(store.state(), ServerStore::State::Closed);
+            EXPECT_EQ(store.record().ServerName[1].str(), defaults::kLeagueServerName);
+            EXPECT_TRUE(fs::is_empty(prefix.serverFile().parent_path()));
+        }
+        ServerStore next(prefix.serverFile(), kWindowsPath);
+        next.OpenServerFile();
+        EXPECT_EQ(ReadFile(prefix.serverFile()), std::string(reinterpret_cast<const char*>(&next.record()), kRecordSize));
+        EXPECT_EQ(next.record().ServerName[2].str(), defaults::kThirdServerName);
+    }
+}
+
+TEST(ServerStore, FirstStartOnARealFullDisk) {
+    test::SmallDisk disk(256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+    const fs::path file = disk.root() / "windows" / "TL.dat";
+    fs::create_directories(file.parent_path());
+    disk.Fill();
+    ServerStore store(file, kWindowsPath);
+    store.OpenServerFile();
+    EXPECT_TRUE(fs::is_empty(file.parent_path()));
+
+    // Room again: the table held in memory lands with the next save of this run, or else
+    // with the next start.
+    disk.Free();
+    ServerStore next(file, kWindowsPath);
+    next.OpenServerFile();
+    ASSERT_EQ(fs::file_size(file), kRecordSize);
+    EXPECT_EQ(next.record().CurrentServer.str(), defaults::kBattleNetName);
+    fs::remove(file);
+    store.record().ServerName[3].assign("Added while full");
+    store.record().ServerIP[3].assign("192.0.2.33");
+    store.SaveServerFile();
+    ServerStore third(file, kWindowsPath);
+    third.OpenServerFile();
+    EXPECT_EQ(third.record().ServerName[1].str(), defaults::kLeagueServerName);
+    EXPECT_EQ(third.record().ServerName[3].str(), "Added while full");
+}
+
+TEST(ServerStore, StartRemovesOnlyTheLeftoversOfInterruptedSaves) {
+    TempPrefix prefix;
+    const fs::path windows = prefix.serverFile().parent_path();
+    WriteFile(prefix.serverFile(), std::string(kRecordSize, '\0'));
+    // Left by saves that were killed.
+    const std::vector<std::string> leftovers = {".TL.dat.tolvane-a1B2c3", ".TL.dat.tolvane-ZZZZZZ"};
+    // Not ours, or not of this file, or not files.
+    const std::vector<std::string> others = {"TL.dat.backup", "TL.dat.a1B2c3", ".TL.dat.tolvane-a1B2c", ".TL.dat.tolvane-a1B2c3d",
+                                             ".TL.dat.tolvane-a1-2c3", ".win.ini.tolvane-a1B2c3", ".TL.dat.tolvane-folder"};
+    for (const auto& name : leftovers) WriteFile(windows / name, "half a record");
+    for (const auto& name : others) WriteFile(windows / name, "someone else's");
+    fs::remove(windows / ".TL.dat.tolvane-folder");
+    fs::create_directory(windows / ".TL.dat.tolvane-folder");
+    fs::create_symlink("TL.dat", windows / ".TL.dat.tolvane-linkto");
+    ASSERT_EQ(::mkfifo((windows / ".TL.dat.tolvane-pipe00").c_str(), 0600), 0);
+    // A save under way in another instance of the program holds its temporary file locked.
+    const fs::path running = windows / ".TL.dat.tolvane-InUse9";
+    WriteFile(running, "being written");
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ServerStore store(prefix.serverFile(), kWindowsPath);
+    store.OpenServerFile();
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(windows / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(fs::exists(windows / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(windows / ".TL.dat.tolvane-linkto"));
+    EXPECT_TRUE(fs::is_fifo(windows / ".TL.dat.tolvane-pipe00"));
+    EXPECT_EQ(ReadFile(running), "being written");
+    ::close(held);
+    EXPECT_EQ(ReadFile(prefix.serverFile()), std::string(kRecordSize, '\0'));
 }

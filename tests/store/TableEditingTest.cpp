@@ -12,7 +12,7 @@
 
 #include "FakeView.h"
 #include "TempPrefix.h"
-#include "store/FileOps.h"
+#include "platform/FileOps.h"
 #include "store/ServerList.h"
 #include "store/ServerStore.h"
 #include "store/TableEditing.h"
@@ -489,11 +489,11 @@ TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
 
 // An existing server file that cannot be opened: the record starts empty and nothing is written
 // over the file until the user confirms a reset.
-class UnreadableFileOps : public FileOps {
+class UnreadableFileOps : public platform::FileOps {
 public:
     int Open(const char* path, int flags, mode_t mode) override {
         if (refuseOpen && !(flags & O_CREAT)) return -1;
-        return FileOps::Open(path, flags, mode);
+        return platform::FileOps::Open(path, flags, mode);
     }
     bool refuseOpen = true;
 };

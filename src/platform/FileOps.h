@@ -1,16 +1,14 @@
 #pragma once
-// The few file calls the server store makes, behind one seam so that tests can make any
-// of them fail part-way (a full disk, a failed flush, a failed rename).
+// The few file calls the server store and the safe file replacement make, behind one seam so
+// that tests can make any of them fail part-way (a full disk, a failed flush, a failed rename).
 #include <sys/types.h>
 
-namespace tolvane {
+namespace tolvane::platform {
 
 class FileOps {
 public:
     virtual ~FileOps() = default;
     virtual int Open(const char* path, int flags, mode_t mode);
-    // A new temporary file from a mkstemp template, opened for writing.
-    virtual int MakeTemp(char* pathTemplate);
     virtual ssize_t Read(int fd, void* buffer, size_t count);
     virtual ssize_t Write(int fd, const void* buffer, size_t count);
     virtual int Flush(int fd);
@@ -21,4 +19,4 @@ public:
     static FileOps& System();
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::platform

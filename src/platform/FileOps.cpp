@@ -1,14 +1,12 @@
-#include "store/FileOps.h"
+#include "platform/FileOps.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tolvane {
+namespace tolvane::platform {
 
 int FileOps::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
-int FileOps::MakeTemp(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
 ssize_t FileOps::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
 ssize_t FileOps::Write(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
 int FileOps::Flush(int fd) { return ::fsync(fd); }
@@ -20,4 +18,4 @@ FileOps& FileOps::System() {
     return ops;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::platform
