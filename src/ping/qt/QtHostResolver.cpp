@@ -1,5 +1,6 @@
 #include "ping/qt/QtHostResolver.h"
 
+#include <QAbstractEventDispatcher>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QString>
@@ -15,6 +16,8 @@ QtHostResolver::~QtHostResolver() { Cancel(); }
 
 int QtHostResolver::Start(const std::string& name, Done done) {
     Cancel();
+    // Without an event loop no answer could arrive (and Qt would keep the callback for ever).
+    if (!QAbstractEventDispatcher::instance(context_->thread())) return static_cast<int>(QHostInfo::UnknownError);
     const unsigned generation = ++generation_;
     const QString host = QString::fromStdString(platform::Utf8FromCp1252(name));
     lookupId_ = QHostInfo::lookupHost(host, context_.get(), [this, generation, done](const QHostInfo& info) {
@@ -38,7 +41,9 @@ int QtHostResolver::Start(const std::string& name, Done done) {
 
 void QtHostResolver::Cancel() {
     ++generation_;
-    if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+    // The lookup runs on, but its answer goes to a context that is gone: Qt then drops it and
+    // frees the callback. (Aborting the lookup would leave the callback behind.)
+    if (lookupId_ >= 0) context_ = std::make_unique<QObject>();
     lookupId_ = -1;
 }
 
