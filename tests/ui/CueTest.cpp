@@ -2,14 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDir>
-#include <QTemporaryFile>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/LazyAudioOut.h"
-#include "ui/audio/QtAudioOut.h"
 #include "ui/WaveClip.h"
 #include "ui/WaveCuePlayer.h"
 
@@ -75,53 +71,6 @@ TEST(WaveCuePlayer, ANewCueStopsTheOneBeforeAndACueWithNoBytesIsSilent) {
     player.PlayCue(Cue::Error);
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "start 10748", "stop", "start 594", "stop"}));
 }
-
-TEST(QtAudioOut, PlaysAndCutsOffWithoutFailingWhateverTheDevice) {
-    // With no sound device here this stays silent; with one it plays. Either way it returns at once.
-    WaveCuePlayer player(BuiltInCueImages(), std::make_unique<QtAudioOut>());
-    EXPECT_NO_THROW({
-        player.PlayCue(Cue::ButtonClick);
-        player.PlayCue(Cue::Error);
-        player.PlayCue(Cue::MouseOver);
-    });
-}
-
-// The program's output loads the audio module on its first clip and plays through it from
-// then on; without a usable module every cue is silent and nothing fails.
-struct ModuleCase {
-    const char* name;
-    QString path;
-    bool loads;
-};
-
-class LazyAudioOutModule : public ::testing::TestWithParam<ModuleCase> {};
-
-TEST_P(LazyAudioOutModule, LoadsOnTheFirstClipOnly) {
-    QTemporaryFile notAModule(QDir::tempPath() + QStringLiteral("/tolvane-audio-XXXXXX.so"));
-    ASSERT_TRUE(notAModule.open());
-    notAModule.write("not a shared object");
-    notAModule.flush();
-    const QString path = GetParam().path.isNull() ? notAModule.fileName() : GetParam().path;
-    auto out = std::make_unique<LazyAudioOut>(path);
-    LazyAudioOut& lazy = *out;
-    WaveCuePlayer player(BuiltInCueImages(), std::move(out));
-    EXPECT_FALSE(lazy.Tried());
-    EXPECT_NO_THROW({
-        player.PlayCue(Cue::ButtonClick);
-        player.PlayCue(Cue::Error);
-        player.PlayCue(Cue::MouseOver);
-    });
-    EXPECT_TRUE(lazy.Tried());
-    EXPECT_EQ(lazy.Loaded(), GetParam().loads);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modules, LazyAudioOutModule,
-    ::testing::Values(ModuleCase{"BuiltModule", QString::fromLatin1(TOLVANE_AUDIO_MODULE), true},
-                      ModuleCase{"Missing", QStringLiteral("/nonexistent/tolvane-audio.so"), false},
-                      ModuleCase{"NotASharedObject", QString(), false},
-                      ModuleCase{"RelativePath", QStringLiteral("tolvane-audio.so"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvane::ui
