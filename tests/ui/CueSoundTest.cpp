@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "CueClips.h"
 #include "HeardClips.h"
 #include "SoundServer.h"
 #include "ui/PulseAudioOut.h"
-#include "ui/WaveClip.h"
-#include "ui/WaveCuePlayer.h"
 
 namespace tolvane::ui {
 namespace {
@@ -23,21 +22,72 @@ using test::IdentifyClips;
 using test::Samples;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 22050;
-const std::vector<std::string> kNames{"mouse-over", "button-click", "error"};
+constexpr int kRate = test::kCueRate;
 
-std::vector<Samples> ClipSamples() {
-    const CueImages images = BuiltInCueImages();
-    std::vector<Samples> clips;
-    for (const QByteArray& image : {images.mouseOver, images.buttonClick, images.error}) {
-        const WaveClip clip = ParseWave(image);
-        const auto* p = reinterpret_cast<const unsigned char*>(clip.samples.constData());
-        Samples s(static_cast<std::size_t>(clip.samples.size() / 2));
-        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        clips.push_back(std::move(s));
+// The identification itself, on recordings put together from the clips: what it reports is
+// what the sound tests below judge by.
+constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+struct Piece {
+    int clip;  // -1: silence; -2: a sound that is none of the clips
+    std::size_t from, to;  // samples of the clip (or of silence or noise); kEnd: to the clip's end
+    double gain = 1;
+};
+
+struct IdentifyCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<std::string> expected;  // as Describe tells them, without times and correlation
+};
+
+void PrintTo(const IdentifyCase& c, std::ostream* os) { *os << c.name; }
+
+class Identify : public ::testing::TestWithParam<IdentifyCase> {};
+
+TEST_P(Identify, TellsEachClipWholeCutOrWithItsBeginningLost) {
+    const std::vector<Samples> clips = test::CueClips();
+    Samples recording;
+    unsigned noise = 1;
+    for (const Piece& piece : GetParam().pieces) {
+        const std::size_t to = piece.to == kEnd ? clips[static_cast<std::size_t>(piece.clip)].size() : piece.to;
+        for (std::size_t i = piece.from; i < to; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const double v = piece.clip == -1 ? 0
+                             : piece.clip == -2 ? double(int(noise >> 16 & 0x3fff) - 0x2000)
+                                                : clips[static_cast<std::size_t>(piece.clip)][i] * piece.gain;
+            recording.push_back(static_cast<std::int16_t>(v));
+        }
     }
-    return clips;
+    std::vector<std::string> told;
+    for (const HeardClip& h : IdentifyClips(recording, clips)) {
+        std::string line = test::Describe({h}, test::kCueNames, kRate);
+        line = line.substr(line.find(": ") + 2);
+        told.push_back(line.substr(0, line.find(" (correlation")));
+    }
+    EXPECT_EQ(told, GetParam().expected);
 }
+
+constexpr std::size_t kMs = kRate / 1000;  // samples in a millisecond, near enough
+constexpr int kH = 0, kC = 1, kE = 2, kSilence = -1, kNoise = -2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, Identify,
+    ::testing::Values(
+        IdentifyCase{"WholeClipsApart",
+                     {{kSilence, 0, 100}, {kH, 0, kEnd}, {kSilence, 0, 900}, {kE, 0, kEnd}, {kSilence, 0, 500}},
+                     {"mouse-over whole", "error whole"}},
+        IdentifyCase{"CutWhereTheNextBegins",
+                     {{kE, 0, 50 * kMs}, {kC, 0, kEnd}, {kE, 0, 120 * kMs}, {kE, 0, kEnd}},
+                     {"error cut after 49 ms", "button-click whole", "error cut after 119 ms", "error whole"}},
+        IdentifyCase{"BeginningLost", {{kSilence, 0, 300}, {kC, 10 * kMs, kEnd}}, {"button-click from 9 to 243 ms (its beginning lost)"}},
+        IdentifyCase{"DropoutInTheMiddle",
+                     {{kE, 0, 100 * kMs}, {kSilence, 0, 5 * kMs}, {kE, 105 * kMs, kEnd}},
+                     {"error cut after 99 ms", "error from 104 to 265 ms (its beginning lost)"}},
+        IdentifyCase{"AtHalfVolume", {{kH, 0, kEnd, 0.5}, {kSilence, 0, 300}, {kE, 0, kEnd, 0.5}},
+                     {"mouse-over whole", "error whole"}},
+        IdentifyCase{"NoiseIsNoClip", {{kH, 0, kEnd}, {kSilence, 0, 300}, {kNoise, 0, 2000}},
+                     {"mouse-over whole", "a sound that is none of the clips"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // One cue of a series, and how long to wait before the next; 0: the next comes in the same
 // turn of the event loop, as when one handler plays two cues.
@@ -94,7 +144,7 @@ protected:
         return IdentifyClips(server.StopRecording(), clips);
     }
 
-    const std::vector<Samples> clips = ClipSamples();
+    const std::vector<Samples> clips = test::CueClips();
     test::SoundServer server{kRate};
     std::unique_ptr<CuePlayer> player = SystemCuePlayer();
 };
@@ -104,7 +154,7 @@ TEST_F(CueSound, EveryCueIsHeardWholeOrCutOffWhereTheNextBegins) {
     ASSERT_GE(steps.size(), 40u);
     std::vector<double> at;
     const std::vector<HeardClip> heard = Record(steps, &at);
-    const std::string got = "heard:\n" + test::Describe(heard, kNames, kRate) + server.Log();
+    const std::string got = "heard:\n" + test::Describe(heard, test::kCueNames, kRate) + server.Log();
 
     // What should have been heard: a cue played in the same turn as the next is cut before it
     // starts; one followed sooner than its length is cut where the next begins.
@@ -154,7 +204,7 @@ int TriesUntilHeard(test::SoundServer& server, CuePlayer& player, const std::vec
 }
 
 TEST(CueSoundServer, CuesAreSilentWithoutAServerAndHeardAgainOnceOneRuns) {
-    const std::vector<Samples> clips = ClipSamples();
+    const std::vector<Samples> clips = test::CueClips();
     test::SoundServer server{kRate};
     const std::unique_ptr<CuePlayer> player = SystemCuePlayer();
     // No server at all: every cue is silent and returns.

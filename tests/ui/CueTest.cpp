@@ -18,6 +18,12 @@ struct ClipCase {
     qsizetype sampleBytes;
 };
 
+const char* CueName(Cue cue) {
+    return cue == Cue::MouseOver ? "MouseOver" : cue == Cue::ButtonClick ? "ButtonClick" : "Error";
+}
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << CueName(c.cue); }
+
 class BuiltInClip : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(BuiltInClip, IsMono16BitPcmAt22050HzOfTheStatedSize) {
@@ -38,7 +44,8 @@ TEST_P(BuiltInClip, IsMono16BitPcmAt22050HzOfTheStatedSize) {
 INSTANTIATE_TEST_SUITE_P(Cues, BuiltInClip,
                          ::testing::Values(ClipCase{Cue::MouseOver, 2706, 594},
                                            ClipCase{Cue::ButtonClick, 10926, 10748},
-                                           ClipCase{Cue::Error, 11878, 11690}));
+                                           ClipCase{Cue::Error, 11878, 11690}),
+                         [](const auto& info) { return std::string(CueName(info.param.cue)); });
 
 TEST(ParseWave, RefusesWhatIsNotPlayablePcm) {
     const QByteArray good = BuiltInCueImages().mouseOver;
