@@ -8,7 +8,7 @@
 #include "platform/Prefix.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
-#include "ui/PulseAudioOut.h"
+#include "ui/ModuleAudioOut.h"
 #include "ui/TolvaneApplication.h"
 
 namespace tolvane::ui {

@@ -13,7 +13,7 @@
 #include "SoundServer.h"
 #include "TempPrefix.h"
 #include "ui/MainUnit.h"
-#include "ui/PulseAudioOut.h"
+#include "ui/ModuleAudioOut.h"
 
 namespace tolvane::ui {
 namespace {
@@ -37,7 +37,7 @@ TEST(WindowCues, HoverClickAndErrorAreHeardInTurn) {
 
     test::TempPrefix prefix;
     std::vector<std::string> errors;
-    TMainForm form(platform::Prefix(prefix.root()), SystemCuePlayer(),
+    TMainForm form(platform::Prefix(prefix.root()), SystemCuePlayer(QStringLiteral(TOLVANE_AUDIO_MODULE)),
                    [&errors](const std::string& text) { errors.push_back(text); });
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -12,7 +12,7 @@
 #include "CueClips.h"
 #include "HeardClips.h"
 #include "SoundServer.h"
-#include "ui/PulseAudioOut.h"
+#include "ui/ModuleAudioOut.h"
 
 namespace tolvane::ui {
 namespace {
@@ -146,7 +146,7 @@ protected:
 
     const std::vector<Samples> clips = test::CueClips();
     test::SoundServer server{kRate};
-    std::unique_ptr<CuePlayer> player = SystemCuePlayer();
+    std::unique_ptr<CuePlayer> player = SystemCuePlayer(QStringLiteral(TOLVANE_AUDIO_MODULE));
 };
 
 TEST_F(CueSound, EveryCueIsHeardWholeOrCutOffWhereTheNextBegins) {
@@ -206,7 +206,7 @@ int TriesUntilHeard(test::SoundServer& server, CuePlayer& player, const std::vec
 TEST(CueSoundServer, CuesAreSilentWithoutAServerAndHeardAgainOnceOneRuns) {
     const std::vector<Samples> clips = test::CueClips();
     test::SoundServer server{kRate};
-    const std::unique_ptr<CuePlayer> player = SystemCuePlayer();
+    const std::unique_ptr<CuePlayer> player = SystemCuePlayer(QStringLiteral(TOLVANE_AUDIO_MODULE));
     // No server at all: every cue is silent and returns.
     for (Cue cue : {Cue::MouseOver, Cue::ButtonClick, Cue::Error, Cue::Error}) {
         player->PlayCue(cue);

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QTemporaryFile>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/ModuleAudioOut.h"
 #include "ui/WaveClip.h"
 #include "ui/WaveCuePlayer.h"
 
@@ -78,6 +81,41 @@ TEST(WaveCuePlayer, ANewCueStopsTheOneBeforeAndACueWithNoBytesIsSilent) {
     player.PlayCue(Cue::Error);
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "start 10748", "stop", "start 594", "stop"}));
 }
+
+// The program's output loads the audio module on its first clip and plays through it from
+// then on; without a usable module every cue is silent and nothing fails.
+struct ModuleCase {
+    const char* name;
+    QString path;  // null: a file that is not a shared object
+    bool loads;
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ModuleAudioOutLoad : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleAudioOutLoad, OnTheFirstClipOnly) {
+    QTemporaryFile notAModule(QDir::tempPath() + QStringLiteral("/tolvane-audio-XXXXXX.so"));
+    ASSERT_TRUE(notAModule.open());
+    notAModule.write("not a shared object");
+    notAModule.flush();
+    auto out = std::make_unique<ModuleAudioOut>(GetParam().path.isNull() ? notAModule.fileName() : GetParam().path);
+    ModuleAudioOut& module = *out;
+    WaveCuePlayer player(BuiltInCueImages(), std::move(out));
+    EXPECT_FALSE(module.Tried());
+    player.PlayCue(Cue::ButtonClick);
+    player.PlayCue(Cue::Error);
+    EXPECT_TRUE(module.Tried());
+    EXPECT_EQ(module.Loaded(), GetParam().loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleAudioOutLoad,
+    ::testing::Values(ModuleCase{"Built", QStringLiteral(TOLVANE_AUDIO_MODULE), true},
+                      ModuleCase{"Missing", QStringLiteral("/nonexistent/tolvane-audio.so"), false},
+                      ModuleCase{"NotASharedObject", QString(), false},
+                      ModuleCase{"RelativePath", QStringLiteral("tolvane-audio.so"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvane::ui

@@ -4,6 +4,7 @@
 // the stream. The connection to the server is made on the first clip, in the background, and
 // made anew on the next clip whenever it was lost or never came about: while there is no
 // server every clip is silent, and once one runs again the clips are heard again.
+// Built into the audio module (AudioModule.h), which the program loads on its first cue.
 #include <memory>
 
 #include "ui/WaveCuePlayer.h"
@@ -24,8 +25,5 @@ private:
     struct Connection;
     std::unique_ptr<Connection> connection_;
 };
-
-// The program's cues: the clips it carries, played through the sound server.
-std::unique_ptr<CuePlayer> SystemCuePlayer();
 
 }  // namespace tolvane::ui

@@ -1,4 +1,4 @@
-#include "ui/PulseAudioOut.h"
+#include "ui/audio/PulseAudioOut.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -130,10 +130,6 @@ void PulseAudioOut::Stop() {
     pa_threaded_mainloop_lock(connection_->loop);
     connection_->CloseStream();
     pa_threaded_mainloop_unlock(connection_->loop);
-}
-
-std::unique_ptr<CuePlayer> SystemCuePlayer() {
-    return std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<PulseAudioOut>());
 }
 
 }  // namespace tolvane::ui
