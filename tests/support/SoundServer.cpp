@@ -18,6 +18,9 @@ QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 SoundServer::SoundServer(int sampleRate) : dir_(MakeTempDir("sound")), sampleRate_(sampleRate) {
     fs::create_directories(dir_ / "runtime");
     fs::create_directories(dir_ / "state");
+    // The sink renders without rewinds: a new stream then starts at the next block the sink
+    // renders instead of being mixed into blocks rendered already, which the monitor has
+    // handed on and could not take back; so the recording is exactly what was played.
     WriteFile(dir_ / "server.pa",
               "load-module module-null-sink sink_name=tolvane_test norewinds=1 format=s16le channels=1 rate=" +
                   std::to_string(sampleRate) +

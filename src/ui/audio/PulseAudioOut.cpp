@@ -31,11 +31,7 @@ struct PulseAudioOut::Connection {
         if (!loop) return;
         pa_threaded_mainloop_lock(loop);
         CloseStream();
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
+        CloseContext();
         pa_threaded_mainloop_unlock(loop);
         pa_threaded_mainloop_stop(loop);
         pa_threaded_mainloop_free(loop);
@@ -55,15 +51,13 @@ struct PulseAudioOut::Connection {
 
     // A new connection in place of one that failed, ended or never was.
     void Connect() {
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
+        CloseContext();
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Tolvane");
         if (!context) return;
         pa_context_set_state_callback(context, &Connection::ContextChanged, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) waiting = false;
+        // The user's server, wherever the user's settings say it is. Never one started for
+        // the occasion: that would hold up the window for as long as it takes.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) waiting = false;
     }
 
     void OpenStream() {
@@ -83,6 +77,14 @@ struct PulseAudioOut::Connection {
         attr.fragsize = static_cast<std::uint32_t>(-1);
         if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
             CloseStream();
+    }
+
+    void CloseContext() {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
     }
 
     void CloseStream() {
