@@ -13,9 +13,10 @@ mode=${1:-}
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  # the toolkit: widgets, networking, sound
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
-  qt6-qpa-plugins libqt6multimedia6
+  # the toolkit: widgets, networking
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
+  # the sound cues: the sound server's client library
+  libpulse-dev
   # tests
   libgtest-dev libgmock-dev
   # the machine the game runs on, with the 32-bit loader the game (a 32-bit program) needs
@@ -24,6 +25,8 @@ packages=(
   gcc-mingw-w64-i686
   # a display for machines without one, and screenshots of it
   xvfb xauth x11-utils imagemagick
+  # the sound tests: a private sound server to record, and real pointer events on the display
+  pulseaudio pulseaudio-utils xdotool
   # a font for the window where MS Sans Serif is missing
   fonts-dejavu-core fonts-liberation
   # ping tests: network namespaces and the reference ping

@@ -3,7 +3,9 @@
 // (startup_empty_window: a plain Qt Widgets program), in alternating rounds, and prints the
 // medians and their ratio.
 //
-//   startup_bench [rounds]    the measurement (default 9 rounds)
+//   startup_bench [rounds]        the measurement (default 9 rounds), the files in memory (warm)
+//   startup_bench rounds cold     each start from disk: the page cache is dropped before each one
+//                                 (needs root; the whole machine's cache goes, so expect noise)
 //
 // Tolvane starts on one prefix for all rounds, set up as a player's would be: the system.reg
 // of a prefix made by Wine's wineboot (about 1.7 MB; the trimmed copy among the test data
@@ -20,9 +22,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "TempPrefix.h"
@@ -47,8 +51,22 @@ fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
     return source;
 }
 
+bool cold = false;
+
+// Writes back what is dirty and drops the page cache, so that the next start reads its
+// program and libraries from disk.
+void DropPageCache() {
+    ::sync();
+    std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!f || std::fputs("3\n", f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot drop the page cache (needs root)\n");
+        std::exit(1);
+    }
+}
+
 double TimeOneStart(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (cold) DropPageCache();
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setProcessEnvironment(env);
@@ -77,6 +95,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    cold = argc > 2 && std::strcmp(argv[2], "cold") == 0;
     QCoreApplication app(argc, argv);
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
     const QString tolvane = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_tolvane");
@@ -95,7 +114,7 @@ int main(int argc, char** argv) {
         main.push_back(TimeOneStart(tolvane, {}, env));
     }
     const double e = Median(plain), l = Median(label), m = Median(main);
-    std::printf("start-up to first paint, median of %d runs (platform %s)\n", rounds,
+    std::printf("start-up to first paint, median of %d %s runs (platform %s)\n", rounds, cold ? "cold" : "warm",
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  registry: %s (%ju bytes)\n", registrySource.c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(prefix.systemReg())));

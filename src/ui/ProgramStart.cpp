@@ -8,9 +8,8 @@
 #include "platform/Prefix.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
-#include "ui/LazyAudioOut.h"
+#include "ui/ModuleAudioOut.h"
 #include "ui/TolvaneApplication.h"
-#include "ui/WaveCuePlayer.h"
 
 namespace tolvane::ui {
 
@@ -22,7 +21,7 @@ int RunProgram(TolvaneApplication& app, const std::function<void(QWidget&)>& bef
     if (!prefix) return 1;
 
     TMainFormServices services;
-    services.cues = std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<LazyAudioOut>());
+    services.cues = SystemCuePlayer();
     services.ping = MakeWindowPing();
     TMainForm mainForm(*prefix, std::move(services));
     QObject::connect(&mainForm, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);

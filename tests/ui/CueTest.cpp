@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/LazyAudioOut.h"
-#include "ui/audio/QtAudioOut.h"
+#include "ui/ModuleAudioOut.h"
 #include "ui/WaveClip.h"
 #include "ui/WaveCuePlayer.h"
 
@@ -21,6 +20,12 @@ struct ClipCase {
     qsizetype fileSize;
     qsizetype sampleBytes;
 };
+
+const char* CueName(Cue cue) {
+    return cue == Cue::MouseOver ? "MouseOver" : cue == Cue::ButtonClick ? "ButtonClick" : "Error";
+}
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << CueName(c.cue); }
 
 class BuiltInClip : public ::testing::TestWithParam<ClipCase> {};
 
@@ -42,7 +47,8 @@ TEST_P(BuiltInClip, IsMono16BitPcmAt22050HzOfTheStatedSize) {
 INSTANTIATE_TEST_SUITE_P(Cues, BuiltInClip,
                          ::testing::Values(ClipCase{Cue::MouseOver, 2706, 594},
                                            ClipCase{Cue::ButtonClick, 10926, 10748},
-                                           ClipCase{Cue::Error, 11878, 11690}));
+                                           ClipCase{Cue::Error, 11878, 11690}),
+                         [](const auto& info) { return std::string(CueName(info.param.cue)); });
 
 TEST(ParseWave, RefusesWhatIsNotPlayablePcm) {
     const QByteArray good = BuiltInCueImages().mouseOver;
@@ -76,48 +82,36 @@ TEST(WaveCuePlayer, ANewCueStopsTheOneBeforeAndACueWithNoBytesIsSilent) {
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "start 10748", "stop", "start 594", "stop"}));
 }
 
-TEST(QtAudioOut, PlaysAndCutsOffWithoutFailingWhateverTheDevice) {
-    // With no sound device here this stays silent; with one it plays. Either way it returns at once.
-    WaveCuePlayer player(BuiltInCueImages(), std::make_unique<QtAudioOut>());
-    EXPECT_NO_THROW({
-        player.PlayCue(Cue::ButtonClick);
-        player.PlayCue(Cue::Error);
-        player.PlayCue(Cue::MouseOver);
-    });
-}
-
 // The program's output loads the audio module on its first clip and plays through it from
 // then on; without a usable module every cue is silent and nothing fails.
 struct ModuleCase {
     const char* name;
-    QString path;
+    QString path;  // null: a file that is not a shared object
     bool loads;
 };
 
-class LazyAudioOutModule : public ::testing::TestWithParam<ModuleCase> {};
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(LazyAudioOutModule, LoadsOnTheFirstClipOnly) {
+class ModuleAudioOutLoad : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleAudioOutLoad, OnTheFirstClipOnly) {
     QTemporaryFile notAModule(QDir::tempPath() + QStringLiteral("/tolvane-audio-XXXXXX.so"));
     ASSERT_TRUE(notAModule.open());
     notAModule.write("not a shared object");
     notAModule.flush();
-    const QString path = GetParam().path.isNull() ? notAModule.fileName() : GetParam().path;
-    auto out = std::make_unique<LazyAudioOut>(path);
-    LazyAudioOut& lazy = *out;
+    auto out = std::make_unique<ModuleAudioOut>(GetParam().path.isNull() ? notAModule.fileName() : GetParam().path);
+    ModuleAudioOut& module = *out;
     WaveCuePlayer player(BuiltInCueImages(), std::move(out));
-    EXPECT_FALSE(lazy.Tried());
-    EXPECT_NO_THROW({
-        player.PlayCue(Cue::ButtonClick);
-        player.PlayCue(Cue::Error);
-        player.PlayCue(Cue::MouseOver);
-    });
-    EXPECT_TRUE(lazy.Tried());
-    EXPECT_EQ(lazy.Loaded(), GetParam().loads);
+    EXPECT_FALSE(module.Tried());
+    player.PlayCue(Cue::ButtonClick);
+    player.PlayCue(Cue::Error);
+    EXPECT_TRUE(module.Tried());
+    EXPECT_EQ(module.Loaded(), GetParam().loads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modules, LazyAudioOutModule,
-    ::testing::Values(ModuleCase{"BuiltModule", QString::fromLatin1(TOLVANE_AUDIO_MODULE), true},
+    Modules, ModuleAudioOutLoad,
+    ::testing::Values(ModuleCase{"Built", QStringLiteral(TOLVANE_AUDIO_MODULE), true},
                       ModuleCase{"Missing", QStringLiteral("/nonexistent/tolvane-audio.so"), false},
                       ModuleCase{"NotASharedObject", QString(), false},
                       ModuleCase{"RelativePath", QStringLiteral("tolvane-audio.so"), false}),

@@ -1,12 +1,7 @@
 #include "ui/audio/AudioModule.h"
 
-#include "ui/audio/QtAudioOut.h"
+#include "ui/audio/PulseAudioOut.h"
 
-extern "C" {
-
-__attribute__((visibility("default"))) int tolvane_audio_module_abi() { return tolvane::ui::kAudioModuleAbi; }
-
-__attribute__((visibility("default"))) tolvane::ui::AudioOut* tolvane_audio_out_create() {
-    return new tolvane::ui::QtAudioOut();
-}
+extern "C" __attribute__((visibility("default"))) tolvane::ui::AudioOut* tolvane_audio_out_create_v2() {
+    return new tolvane::ui::PulseAudioOut();
 }

@@ -1,20 +1,16 @@
 #pragma once
-// The entry points of the audio module, the shared object beside the program that holds
-// everything that needs Qt Multimedia. The program loads it on its first cue (LazyAudioOut),
-// so that neither Qt Multimedia nor the sound server's libraries load at start-up.
+// The audio module: the shared object beside the program that holds the sound output and the
+// sound server's client library, loaded on the first cue (ModuleAudioOut) so that neither
+// loads at start-up.
 namespace tolvane::ui {
 
 class AudioOut;
 
-// Raised whenever AudioOut or WaveClip change shape, so that a stale module is not used.
-inline constexpr int kAudioModuleAbi = 1;
-
 inline constexpr const char* kAudioModuleFile = "tolvane-audio.so";
-inline constexpr const char* kAudioModuleAbiSymbol = "tolvane_audio_module_abi";
-inline constexpr const char* kAudioModuleCreateSymbol = "tolvane_audio_out_create";
-
-using AudioModuleAbiFunction = int (*)();
-// A new output through Qt Multimedia, owned by the caller.
+// Its one entry point: a new output, owned by the caller. The name carries the version of
+// AudioOut and WaveClip it was built against, so that a module left from another build of
+// the program is not used.
+inline constexpr const char* kAudioModuleCreateSymbol = "tolvane_audio_out_create_v2";
 using AudioModuleCreateFunction = AudioOut* (*)();
 
 }  // namespace tolvane::ui
