@@ -10,19 +10,32 @@
 
 namespace tolvane {
 
-QtHostResolver::QtHostResolver() : context_(std::make_unique<QObject>()) {}
+namespace {
+
+// Every lookup's answer goes to an object that lasts as long as its thread. Qt keeps the
+// callback of an answer it cannot deliver (to a context that is gone, or after an abort)
+// for ever, so answers are always delivered, and a stale one is dropped by the callback.
+QObject* ThreadContext() {
+    thread_local QObject context;
+    return &context;
+}
+
+}  // namespace
+
+QtHostResolver::QtHostResolver() = default;
 
 QtHostResolver::~QtHostResolver() { Cancel(); }
 
 int QtHostResolver::Start(const std::string& name, Done done) {
     Cancel();
     // Without an event loop no answer could arrive (and Qt would keep the callback for ever).
-    if (!QAbstractEventDispatcher::instance(context_->thread())) return static_cast<int>(QHostInfo::UnknownError);
-    const unsigned generation = ++generation_;
+    if (!QAbstractEventDispatcher::instance()) return static_cast<int>(QHostInfo::UnknownError);
+    const std::shared_ptr<State> state = state_;
+    const unsigned generation = ++state->generation;
     const QString host = QString::fromStdString(platform::Utf8FromCp1252(name));
-    lookupId_ = QHostInfo::lookupHost(host, context_.get(), [this, generation, done](const QHostInfo& info) {
-        if (generation != generation_) return;
-        lookupId_ = -1;
+    const int id = QHostInfo::lookupHost(host, ThreadContext(), [state, generation, done](const QHostInfo& info) {
+        if (generation != state->generation) return;
+        ++state->generation;  // answered: a later cancel has nothing to drop
         if (info.error() != QHostInfo::NoError) {
             done(static_cast<std::uint16_t>(info.error()), std::string());
             return;
@@ -35,16 +48,12 @@ int QtHostResolver::Start(const std::string& name, Done done) {
         }
         done(static_cast<std::uint16_t>(QHostInfo::HostNotFound), std::string());
     });
-    if (lookupId_ < 0) return static_cast<int>(QHostInfo::UnknownError);
-    return 0;
+    return id < 0 ? static_cast<int>(QHostInfo::UnknownError) : 0;
 }
 
 void QtHostResolver::Cancel() {
-    ++generation_;
-    // The lookup runs on, but its answer goes to a context that is gone: Qt then drops it and
-    // frees the callback. (Aborting the lookup would leave the callback behind.)
-    if (lookupId_ >= 0) context_ = std::make_unique<QObject>();
-    lookupId_ = -1;
+    // The lookup runs on; its answer finds the generation moved on and is dropped.
+    ++state_->generation;
 }
 
 std::unique_ptr<TPing> MakeWindowPing() {

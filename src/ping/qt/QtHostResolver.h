@@ -18,10 +18,12 @@ public:
     void Cancel() override;
 
 private:
-    // Completions are bound to this object, so none arrives once it is gone.
-    std::unique_ptr<QObject> context_;
-    int lookupId_ = -1;
-    unsigned generation_ = 0;
+    // Shared with the lookups under way, which outlive a cancel and the resolver itself: an
+    // answer that is no longer wanted arrives all the same and is dropped.
+    struct State {
+        unsigned generation = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The window's ping component: Qt lookups and real ICMP echoes. Make it on the window's thread
