@@ -30,6 +30,8 @@ packages=(
   iproute2 iputils-ping procps
   # the asset script
   python3 sox
+  # the program's own check for a display
+  libxcb1-dev
   # fuzzing with libFuzzer (clang), and the sanitizer runtimes it and the test build use
   clang libclang-rt-14-dev
 )
