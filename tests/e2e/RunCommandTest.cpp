@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "Pixels.h"
@@ -26,6 +27,9 @@ struct RunCase {
     const char* display;  // what DISPLAY holds: nullptr for unset, or a display nobody serves
     PrefixOption prefix;  // what --prefix names, if given
 };
+
+// Named in test output by its name alone.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunCommand : public ::testing::TestWithParam<RunCase> {
 protected:
