@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Pixels.h"
+#include "RunProgram.h"
 #include "TempPrefix.h"
 #include "ping/IcmpEcho.h"
 
@@ -43,9 +44,7 @@ TEST_P(RunCommand, WithoutADisplaySavesAScreenshotOfWhatShowsFirst) {
     const fs::path shot = build / "tolvane-screenshot.png";
     fs::remove(shot);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WINEPREFIX", "XDG_DATA_HOME", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
+    QProcessEnvironment env = tolvane::test::EnvironmentWithoutDisplay();
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
     if (c.display) env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
     QStringList args{QString::fromStdString(build.string())};
