@@ -72,7 +72,8 @@ std::unique_ptr<TolvaneApplication> StartApplication(int& argc, char** argv) {
     qInstallMessageHandler(qtHandler);
     for (const HeldMessage& m : held) {
         const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
-        qtHandler(m.type, context, m.text);
+        if (qtHandler) qtHandler(m.type, context, m.text);
+        else qt_message_output(m.type, context, m.text);
     }
     held.clear();
     return app;
