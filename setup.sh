@@ -2,13 +2,14 @@
 # Sets up Tolvane on a Debian 12 machine: installs the Debian packages it needs,
 # configures and builds it, then either starts the program or runs every test.
 #
-#   ./setup.sh run    install, build and start Tolvane
-#   ./setup.sh test   install, build and run every test through ctest
+#   ./setup.sh run [OPTION...]   install, build and start Tolvane (options as tolvane --help)
+#   ./setup.sh test              install, build and run every test through ctest
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$here/build"
 mode=${1:-}
+shift || true
 
 packages=(
   # build
@@ -33,13 +34,19 @@ packages=(
   iproute2 iputils-ping procps
   # the asset script
   python3 sox
+  # the program's own check for a display
+  libxcb1-dev
+  # the Debian package: cpack's dependency reading, and the checks of its desktop entry and
+  # AppStream file
+  dpkg-dev file desktop-file-utils appstream
   # fuzzing with libFuzzer (clang), and the sanitizer runtimes it and the test build use
   clang libclang-rt-14-dev
 )
 
 case "$mode" in
-  run|test) ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  run) ;;
+  test) [ $# -eq 0 ] || { echo "usage: $0 test" >&2; exit 2; } ;;
+  *) echo "usage: $0 run [--prefix DIR] | test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -71,4 +78,4 @@ if [ "$mode" = test ]; then
   exec ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
 fi
 
-exec "$here/scripts/run-tolvane" "$build"
+exec "$here/scripts/run-tolvane" "$build" "$@"

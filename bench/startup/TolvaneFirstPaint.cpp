@@ -3,11 +3,14 @@
 #include <QWidget>
 
 #include "FirstPaint.h"
+#include "ui/CommandLine.h"
 #include "ui/ProgramStart.h"
 #include "ui/TolvaneApplication.h"
 
 int main(int argc, char** argv) {
-    tolvane::ui::TolvaneApplication app(argc, argv);
+    if (const std::optional<int> status = tolvane::ui::HandleCommandLine(argc, argv)) return *status;
+    static int toolkitArgc = 1;
+    const auto app = tolvane::ui::StartApplication(toolkitArgc, argv);
     FirstPaint watch;
-    return tolvane::ui::RunProgram(app, [&watch](QWidget& mainWindow) { mainWindow.installEventFilter(&watch); });
+    return tolvane::ui::RunProgram(*app, [&watch](QWidget& mainWindow) { mainWindow.installEventFilter(&watch); });
 }

@@ -26,7 +26,7 @@ fs::path HomeFolder() {
 }
 
 // Adds whatever the prefix lacks; nothing that exists is changed.
-void CompleteOwnPrefix(const fs::path& root) {
+void CompletePrefix(const fs::path& root) {
     std::error_code ec;
     fs::create_directories(root / "drive_c" / "windows", ec);
     fs::create_directories(root / "dosdevices", ec);
@@ -41,18 +41,26 @@ void CompleteOwnPrefix(const fs::path& root) {
 
 Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
 
-Prefix Prefix::Locate() {
-    if (std::string wine = Env("WINEPREFIX"); !wine.empty()) return Prefix(wine);
+Prefix::Choice Prefix::Choose() {
+    if (std::string wine = Env("WINEPREFIX"); !wine.empty()) return {wine, Source::WinePrefix};
 
     const fs::path home = HomeFolder();
     std::error_code ec;
-    if (fs::is_regular_file(home / ".wine" / "system.reg", ec)) return Prefix(home / ".wine");
+    if (fs::is_regular_file(home / ".wine" / "system.reg", ec)) return {home / ".wine", Source::DotWine};
 
     fs::path data = Env("XDG_DATA_HOME");
     if (data.empty() || data.is_relative()) data = home / ".local" / "share";
-    const fs::path own = data / "tolvane" / "prefix";
-    CompleteOwnPrefix(own);
-    return Prefix(own);
+    return {data / "tolvane" / "prefix", Source::Own};
+}
+
+Prefix Prefix::Locate() {
+    const Choice choice = Choose();
+    std::error_code ec;
+    // A named folder that is not there is made, as Wine makes a prefix on its first use; one
+    // that exists (even as a broken link) is the player's and stays as it is.
+    if (choice.source == Source::Own || !fs::exists(fs::symlink_status(choice.root, ec)))
+        CompletePrefix(choice.root);
+    return Prefix(choice.root);
 }
 
 }  // namespace tolvane::platform

@@ -21,10 +21,25 @@ public:
     // A prefix at a known folder; nothing is created.
     explicit Prefix(std::filesystem::path root);
 
+    // Why a prefix is the one the game uses.
+    enum class Source {
+        WinePrefix,  // named by $WINEPREFIX
+        DotWine,     // ~/.wine, which holds a system.reg
+        Own,         // the program's own, under $XDG_DATA_HOME/tolvane/prefix
+    };
+    struct Choice {
+        std::filesystem::path root;
+        Source source;
+    };
+
     // The prefix the game uses: $WINEPREFIX when set; otherwise ~/.wine when it holds a
     // system.reg; otherwise the program's own prefix under $XDG_DATA_HOME/tolvane/prefix
-    // (default ~/.local/share/tolvane/prefix), created on first use with dosdevices/c:
-    // pointing at drive_c, a drive_c/windows folder and an empty registry.
+    // (default ~/.local/share/tolvane/prefix). Nothing is created.
+    static Choice Choose();
+
+    // The chosen prefix, made first where it does not exist yet: the program's own prefix, and
+    // a folder named by $WINEPREFIX that is not there, get dosdevices/c: pointing at drive_c, a
+    // drive_c/windows folder and an empty registry (a folder that exists is used as it is).
     static Prefix Locate();
 
     const std::filesystem::path& root() const { return root_; }

@@ -2,17 +2,21 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyle>
 #include <QPainter>
-#include <array>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <array>
 
 namespace tolvane::ui {
 namespace {
 
 constexpr int kBoxSize = 11;
 constexpr int kBoxLeft = 1;
-constexpr int kTextLeft = kBoxLeft + kBoxSize + 4;
+// Close to the box, so that a name of 20 characters keeps its room beside the scroll bar.
+constexpr int kTextLeft = kBoxLeft + kBoxSize + 2;
 
 // Paints a row: a small check box at its left end, then the text, highlighted when selected.
 class RowDelegate : public QStyledItemDelegate {
@@ -57,6 +61,55 @@ public:
     }
 };
 
+// The vertical scroll bar, narrow so that the names keep their room, drawn flat in the list's
+// palette: the groove and the arrow buttons in Button, the arrows and the thumb in ButtonText
+// (an arrow turns to BrightText while pressed). Its parts lie where the style puts them, so
+// that the style's own hit-testing meets what is drawn.
+class ListScrollBar : public QScrollBar {
+public:
+    explicit ListScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override { return {TCheckListBox::kScrollBarWidth, QScrollBar::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const auto part = [&](QStyle::SubControl control) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
+        };
+        const QPalette& colours = palette();
+        QPainter painter(this);
+        painter.fillRect(rect(), colours.color(QPalette::Button));
+        const bool sunken = option.state & QStyle::State_Sunken;
+        DrawArrow(painter, part(QStyle::SC_ScrollBarSubLine), true,
+                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarSubLine ? QPalette::BrightText
+                                                                                                  : QPalette::ButtonText));
+        DrawArrow(painter, part(QStyle::SC_ScrollBarAddLine), false,
+                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarAddLine ? QPalette::BrightText
+                                                                                                  : QPalette::ButtonText));
+        // The thumb, one pixel in from each side of the groove.
+        painter.fillRect(part(QStyle::SC_ScrollBarSlider).adjusted(1, 0, -1, 0), colours.color(QPalette::ButtonText));
+    }
+
+private:
+    static void DrawArrow(QPainter& painter, const QRect& button, bool up, const QColor& colour) {
+        if (button.isEmpty()) return;
+        const int half = button.width() / 2;  // the arrow's half width: as wide as the bar
+        const QPointF tip(button.left() + button.width() / 2.0, button.center().y() + (up ? -half / 2.0 : half / 2.0));
+        const qreal base = tip.y() + (up ? half : -half);
+        QPainterPath arrow;
+        arrow.moveTo(tip);
+        arrow.lineTo(tip.x() - half, base);
+        arrow.lineTo(tip.x() + half, base);
+        arrow.closeSubpath();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(arrow, colour);
+        painter.restore();
+    }
+};
+
 }  // namespace
 
 TCheckListBox::TCheckListBox(QWidget* parent) : QListWidget(parent) {
@@ -64,6 +117,7 @@ TCheckListBox::TCheckListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new ListScrollBar(this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setUniformItemSizes(true);

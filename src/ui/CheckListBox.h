@@ -1,5 +1,6 @@
 #pragma once
-// A list of rows, each with a check box before its text, at most one row highlighted.
+// A list of rows, each with a check box before its text, at most one row highlighted, and a
+// narrow flat scroll bar in the list's palette (Button, ButtonText, BrightText).
 // The user's check-box press, space bar and double click raise ClickCheck; marks set by
 // the program raise nothing.
 #include <QListWidget>
@@ -10,6 +11,8 @@ class TCheckListBox : public QListWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 13;
+    // The vertical scroll bar's width; it shows when more rows are listed than fit.
+    static constexpr int kScrollBarWidth = 8;
 
     explicit TCheckListBox(QWidget* parent = nullptr);
 

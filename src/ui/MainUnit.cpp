@@ -163,6 +163,10 @@ void TMainForm::BuildControls() {
     QPalette p = ServerList->palette();
     p.setColor(QPalette::Base, kSlate);
     p.setColor(QPalette::Text, kWhite);
+    // Its scroll bar in the label-buttons' colours: green on navy, white while pressed.
+    p.setColor(QPalette::Button, kNavy);
+    p.setColor(QPalette::ButtonText, kGreen);
+    p.setColor(QPalette::BrightText, kWhite);
     ServerList->setPalette(p);
 
     AddPanel = MakePanel(this);
