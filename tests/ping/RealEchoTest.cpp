@@ -2,6 +2,8 @@
 // responder of ours answers after chosen delays. Nothing leaves loopback.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 
@@ -14,6 +16,9 @@
 #include "ping/TPing.h"
 
 namespace tolvane {
+
+void PrintTo(IcmpSocketKind kind, std::ostream* os) { *os << (kind == IcmpSocketKind::Datagram ? "Datagram" : "Raw"); }
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,6 +1,7 @@
 // The top-level error handler: the full-stop rule and what a guarded handler lets through.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@ namespace tolvane::ui {
 namespace {
 
 struct FullStopCase {
+    const char* label;
     std::string text;
     std::string shown;
 };
+void PrintTo(const FullStopCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class FullStop : public ::testing::TestWithParam<FullStopCase> {};
 
@@ -23,17 +26,19 @@ TEST_P(FullStop, AppendedOnlyAfterACharacterAboveTheFullStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FullStop,
-    ::testing::Values(FullStopCase{"Failed to set data for 'Server List'", "Failed to set data for 'Server List'"},
-                      FullStopCase{"Cannot create file C:\\WINDOWS\\TL.dat", "Cannot create file C:\\WINDOWS\\TL.dat."},
-                      FullStopCase{"Error 5", "Error 5."},
-                      FullStopCase{"Done.", "Done."},
-                      FullStopCase{"Stop!", "Stop!"},
-                      FullStopCase{"(see above)", "(see above)"},
-                      FullStopCase{"trailing blank ", "trailing blank "},
-                      FullStopCase{"ends in a slash/", "ends in a slash/."},   // '/' is just above '.'
-                      FullStopCase{"ends in a hyphen-", "ends in a hyphen-"},  // '-' is just below '.'
-                      FullStopCase{"caf\xE9", "caf\xE9."},                     // byte 0xE9 counts as above
-                      FullStopCase{"", ""}));
+    ::testing::Values(
+        FullStopCase{"EndsInAQuote", "Failed to set data for 'Server List'", "Failed to set data for 'Server List'"},
+        FullStopCase{"EndsInALetter", "Cannot create file C:\\WINDOWS\\TL.dat", "Cannot create file C:\\WINDOWS\\TL.dat."},
+        FullStopCase{"EndsInADigit", "Error 5", "Error 5."},
+        FullStopCase{"EndsInAFullStop", "Done.", "Done."},
+        FullStopCase{"EndsInAnExclamationMark", "Stop!", "Stop!"},
+        FullStopCase{"EndsInABracket", "(see above)", "(see above)"},
+        FullStopCase{"EndsInABlank", "trailing blank ", "trailing blank "},
+        FullStopCase{"EndsInASlash", "ends in a slash/", "ends in a slash/."},       // '/' is just above '.'
+        FullStopCase{"EndsInAHyphen", "ends in a hyphen-", "ends in a hyphen-"},    // '-' is just below '.'
+        FullStopCase{"EndsInAByteAboveAscii", "caf\xE9", "caf\xE9."},              // byte 0xE9 counts as above
+        FullStopCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Guard, ReportsWhatEscapesAndStopsTheHandlerThere) {
     std::vector<std::string> shown;

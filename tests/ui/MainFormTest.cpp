@@ -268,6 +268,8 @@ struct StartFailure {
     const char* message;
 };
 
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.what; }
+
 class MainFormStartFailure : public MainForm, public ::testing::WithParamInterface<StartFailure> {};
 
 TEST_P(MainFormStartFailure, ShowsTheErrorSkipsTheRestAndStillShowsTheWindow) {
@@ -323,6 +325,18 @@ struct AskCase {
     Answer answer;
 };
 
+// The case as a name: the kind of box and how it was answered, e.g. "ConfirmEscape".
+std::string NameOf(const AskCase& c) {
+    const char* kind = c.kind == Question::Confirm ? "Confirm" : c.kind == Question::Warning ? "Warning" : "WarningOkOnly";
+    const char* press = c.press == QMessageBox::NoButton ? "Escape"
+                        : c.press == QMessageBox::Close  ? "CloseButton"
+                        : c.press == QMessageBox::Yes    ? "Yes"
+                        : c.press == QMessageBox::Ok     ? "Ok"
+                                                         : "Other";
+    return std::string(kind) + press;
+}
+void PrintTo(const AskCase& c, std::ostream* os) { *os << NameOf(c); }
+
 class MainFormAsk : public MainForm, public ::testing::WithParamInterface<AskCase> {};
 
 TEST_P(MainFormAsk, TheModalQuestionBoxAnswers) {
@@ -351,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{Question::Warning, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Closed},
         AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
         AskCase{Question::WarningOkOnly, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
-        AskCase{Question::WarningOkOnly, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Closed}));
+        AskCase{Question::WarningOkOnly, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Closed}),
+    [](const auto& info) { return NameOf(info.param); });
 
 TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
     Open();
