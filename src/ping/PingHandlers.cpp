@@ -1,6 +1,7 @@
 #include "ping/PingHandlers.h"
 
 #include "ping/PingRating.h"
+#include "store/TableEditing.h"
 
 namespace tolvane {
 
@@ -25,7 +26,7 @@ void btnPingClick(const TServerRecord& record, MainView& view, PingComponent& pi
     }
     if (!started) {
         view.PlayCue(Cue::Error);
-        view.SetStatus(kSelectServerFirstText);
+        view.SetStatus(kSelectServerFirst);
     }
 }
 

@@ -10,7 +10,6 @@
 namespace tolvane {
 
 inline constexpr const char* kCannotPingBattleNetText = "Can not ping Battle.net";
-inline constexpr const char* kSelectServerFirstText = "Select a server first";
 
 // Starts the lookup of the highlighted server's address, hiding btnPing until it is done.
 // A PingError from a lookup that cannot start escapes, with btnPing shown again.
