@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeView.h"
 #include "Wine.h"
 #include "game/CurrentServer.h"
-#include "store/MainView.h"
 #include "store/ServerList.h"
 
 namespace {
@@ -31,30 +31,6 @@ namespace fs = std::filesystem;
 using namespace tolvane;
 using namespace tolvane::test;
 using Clock = std::chrono::steady_clock;
-
-// The list as the choice sees it: three rows, one highlighted.
-class BenchView : public MainView {
-public:
-    int highlighted = -1;
-    std::vector<std::string> rows;
-    void ClearRows() override { rows.clear(); }
-    void AddRow(const std::string& text) override { rows.push_back(text); }
-    int RowCount() const override { return static_cast<int>(rows.size()); }
-    std::string RowText(int row) const override { return rows[static_cast<std::size_t>(row)]; }
-    int HighlightedRow() const override { return highlighted; }
-    bool IsChecked(int) const override { return false; }
-    void SetChecked(int, bool) override {}
-    void SetStatus(const std::string&) override {}
-    std::string Status() const override { return {}; }
-    void PlayCue(Cue) override {}
-    void SetVisible(Control, bool) override {}
-    bool IsVisible(Control) const override { return true; }
-    std::string NameBoxText() const override { return {}; }
-    std::string IpBoxText() const override { return {}; }
-    void SetNameBoxText(const std::string&) override {}
-    void SetIpBoxText(const std::string&) override {}
-    Answer Ask(Question, const std::string&) override { return Answer::Ok; }
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -86,7 +62,7 @@ struct Figures {
 void Round(const fs::path& root, int round, bool wineRunning, Figures& out) {
     const platform::Prefix prefix(root);
     ServerStore store(root / "drive_c" / "windows" / "TL.dat", "C:\\WINDOWS\\TL.dat");
-    BenchView view;
+    FakeView view;
     out.startUp.push_back(Milliseconds([&] {
         store.OpenServerFile();
         MatchRegistryServer(store, prefix);

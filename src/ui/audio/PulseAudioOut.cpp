@@ -15,7 +15,7 @@ struct PulseAudioOut::Connection {
     pa_stream* stream = nullptr;
     // The clip waiting for its stream to be ready (or for the connection, when it was made
     // just now for this clip).
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     QByteArray samples;
     bool waiting = false;
 
@@ -37,9 +37,9 @@ struct PulseAudioOut::Connection {
         pa_threaded_mainloop_free(loop);
     }
 
-    void Play(const pa_sample_spec& clipSpec, const QByteArray& clipSamples) {
+    void Play(const pa_sample_spec& clipFormat, const QByteArray& clipSamples) {
         CloseStream();
-        spec = clipSpec;
+        sampleFormat = clipFormat;
         samples = clipSamples;
         waiting = true;
         const pa_context_state_t state = context ? pa_context_get_state(context) : PA_CONTEXT_FAILED;
@@ -62,13 +62,13 @@ struct PulseAudioOut::Connection {
 
     void OpenStream() {
         waiting = false;
-        stream = pa_stream_new(context, "Sound cue", &spec, nullptr);
+        stream = pa_stream_new(context, "Sound cue", &sampleFormat, nullptr);
         if (!stream) return;
         pa_stream_set_state_callback(stream, &Connection::StreamChanged, this);
         // A short buffer on the server's side, so that a cut-off is heard where it is made;
         // playback starts as soon as the whole clip (or that much of it) is there.
         const auto bytes = static_cast<std::uint32_t>(samples.size());
-        const auto target = static_cast<std::uint32_t>(pa_usec_to_bytes(40 * 1000, &spec));
+        const auto target = static_cast<std::uint32_t>(pa_usec_to_bytes(40 * 1000, &sampleFormat));
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = target;
@@ -115,15 +115,15 @@ PulseAudioOut::PulseAudioOut() = default;
 PulseAudioOut::~PulseAudioOut() = default;
 
 void PulseAudioOut::Start(const WaveClip& clip) {
-    pa_sample_spec spec;
-    spec.format = clip.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(clip.sampleRate);
-    spec.channels = static_cast<std::uint8_t>(clip.channels);
-    if (!pa_sample_spec_valid(&spec) || clip.samples.isEmpty()) return;
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = clip.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = static_cast<std::uint32_t>(clip.sampleRate);
+    sampleFormat.channels = static_cast<std::uint8_t>(clip.channels);
+    if (!pa_sample_spec_valid(&sampleFormat) || clip.samples.isEmpty()) return;
     if (!connection_) connection_ = std::make_unique<Connection>();
     if (!connection_->loop) return;
     pa_threaded_mainloop_lock(connection_->loop);
-    connection_->Play(spec, clip.samples);
+    connection_->Play(sampleFormat, clip.samples);
     pa_threaded_mainloop_unlock(connection_->loop);
 }
 
