@@ -158,13 +158,17 @@ private:
             Read(folder, lock);
             return;
         }
+        walkerWaiting_ = true;
         done_.wait(lock, [&] { return folder.state == Folder::State::Read; });
+        walkerWaiting_ = false;
     }
 
     void ReadAhead() {
         std::unique_lock lock(mutex_);
         while (true) {
+            ++idleReaders_;
             work_.wait(lock, [this] { return stop_ || !unread_.empty(); });
+            --idleReaders_;
             if (stop_) return;
             Folder* folder = unread_.top();
             unread_.pop();
@@ -180,8 +184,8 @@ private:
         lock.lock();
         folder.state = Folder::State::Read;
         for (const auto& sub : folder.subfolders) unread_.push(sub.get());
-        done_.notify_all();
-        if (!folder.subfolders.empty()) work_.notify_all();
+        if (walkerWaiting_) done_.notify_one();
+        for (std::size_t i = 0; i < folder.subfolders.size() && i < idleReaders_; ++i) work_.notify_one();
     }
 
     const platform::FileNameMatcher matcher_;
@@ -193,6 +197,8 @@ private:
     std::condition_variable done_;  // a folder has been read
     std::priority_queue<Folder*, std::vector<Folder*>, LaterInWalk> unread_;
     bool stop_ = false;
+    bool walkerWaiting_ = false;
+    std::size_t idleReaders_ = 0;
     std::vector<std::thread> readers_;
 };
 
