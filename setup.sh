@@ -39,6 +39,9 @@ packages=(
   # the Debian package: cpack's dependency reading, and the checks of its desktop entry and
   # AppStream file
   dpkg-dev file desktop-file-utils appstream
+  # the search tests' own file systems (a slow folder, a share that must not be entered), and
+  # the search benchmark's parallel reference walker
+  fuse3 libfuse3-dev fd-find
   # fuzzing with libFuzzer (clang), and the sanitizer runtimes it and the test build use
   clang libclang-rt-14-dev
 )

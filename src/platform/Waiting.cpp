@@ -1,5 +1,9 @@
 #include "platform/Waiting.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tolvane::platform {
@@ -19,6 +23,48 @@ void WaitAWhile(std::chrono::milliseconds step) {
     // The task may return early (nothing to do): the rest of the step is slept.
     const auto now = std::chrono::steady_clock::now();
     if (now < until) std::this_thread::sleep_for(until - now);
+}
+
+void RunAside(const std::function<void()>& work) {
+    const WhileWaiting task = Task();
+    if (!task) {
+        work();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+    } catch (const std::system_error&) {
+        work();
+        return;
+    }
+    // A step short enough that the window repaints smoothly, long enough to cost nothing.
+    constexpr std::chrono::milliseconds kStep(15);
+    while (true) {
+        {
+            std::unique_lock lock(mutex);
+            if (finished.wait_for(lock, kStep, [&] { return done; })) break;
+        }
+        task(kStep);
+    }
+    worker.join();
+    // Once more for what came in since the last step, so that it is dealt with as during
+    // the wait rather than after it.
+    task(std::chrono::milliseconds(0));
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace tolvane::platform

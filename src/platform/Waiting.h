@@ -1,5 +1,5 @@
 #pragma once
-// Waiting for another program (Wine at work) without freezing the window: the window
+// Waiting for another program (Wine at work) or a long search without freezing the window: the window
 // installs what to do meanwhile (paint, answer the desktop), and every wait of the platform
 // code goes through it in small steps. Without one, a wait just sleeps.
 #include <chrono>
@@ -15,5 +15,10 @@ void SetWhileWaiting(WhileWaiting task);
 
 // Lets about that much time pass, running the installed task meanwhile.
 void WaitAWhile(std::chrono::milliseconds step);
+
+// Runs work on a thread of its own and waits for it, running the installed task meanwhile;
+// what work throws is thrown here. Without a task, or when no thread can be had, work just
+// runs here.
+void RunAside(const std::function<void()>& work);
 
 }  // namespace tolvane::platform

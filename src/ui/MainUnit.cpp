@@ -22,6 +22,32 @@
 namespace tolvane::ui {
 namespace {
 
+// What the player does with mouse, keyboard, wheel or touch.
+bool IsPlayersInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr const char* kServerFileWindowsPath = "C:\\WINDOWS\\TL.dat";
 constexpr const char* kAuthorName = "Tolvane crew";
 
@@ -110,9 +136,11 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
     BindHandlers();
     ServerList->setFocus(Qt::OtherFocusReason);
     platform::SetWhileWaiting([this](std::chrono::milliseconds step) {
-        ++waiting_;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(step.count()));
-        --waiting_;
+        // The player's input made meanwhile is dropped rather than kept for later, so that a
+        // click during a long wait is not taken as a second command when the wait ends.
+        if (waiting_++ == 0) QCoreApplication::instance()->installEventFilter(this);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(step.count()));
+        if (--waiting_ == 0) QCoreApplication::instance()->removeEventFilter(this);
     });
     Guard([this] { FormCreate(); });
     if (ping_ && !ping_->SetupError().empty()) Guard([this] { throw PingError(ping_->SetupError()); });
@@ -328,6 +356,7 @@ void TMainForm::imgBackgroundMouseMove() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (waiting_ > 0 && IsPlayersInput(event->type())) return true;
     if (watched == imgBackground && event->type() == QEvent::MouseMove) Guard([this] { imgBackgroundMouseMove(); });
     return QWidget::eventFilter(watched, event);
 }

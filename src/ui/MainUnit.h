@@ -187,8 +187,9 @@ private:
     std::function<Answer(Question, const std::string&)> asker_;
     QWidget* helpForm_ = nullptr;
     bool centred_ = false;
-    // While a handler waits for another program (Wine at work), the window paints and
-    // answers the desktop, but the player's input waits, and a close waits for the handler.
+    // While a handler waits (for Wine at work, for a search of the drives), the window
+    // paints and answers the desktop, the player's input is dropped, and a close waits for
+    // the handler.
     int waiting_ = 0;
     bool closeAfterWait_ = false;
 };

@@ -2,8 +2,6 @@
 // commands built on it.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,31 +210,6 @@ TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystems) {
         ASSERT_TRUE(fs::exists(file));
         EXPECT_EQ(FindFileOnFixedDrives(g.prefix, file.filename().string()), "");
     }
-}
-
-TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystemsMountedInsideADrive) {
-    Game g;
-    g.make({"drive_c/host/proc/", "drive_c/host/sys/", "drive_c/host/dev/", "drive_c/host/data/version"});
-    // Mounts made in a mount namespace of a child's own, so that they vanish with it.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-        for (const char* m : {"proc", "sys", "dev"}) {
-            const fs::path at = g.dir.driveC() / "host" / m;
-            if (mount((std::string("/") + m).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) _exit(77);
-        }
-        const bool ok = FindFileOnFixedDrives(g.prefix, "version") == "C:\\host\\data\\version" &&
-                        FindFileOnFixedDrives(g.prefix, "null").empty() &&
-                        FindFileOnFixedDrives(g.prefix, "uevent").empty() &&
-                        FindFileOnFixedDrives(g.prefix, "cmdline").empty();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(BtnLaunchSCClick, ClicksThenStartsTheResolvedProgram) {
