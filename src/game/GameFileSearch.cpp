@@ -223,10 +223,12 @@ std::string FindFileInTree(std::string_view name, const std::string& folder, con
 }
 
 std::string FindFileOnFixedDrives(const platform::Prefix& prefix, std::string_view name) {
+    // The drive list may come from Wine, which waits on this thread; only the walk goes
+    // aside, on a thread of its own, so that the window stays alive during a long search.
+    const std::vector<platform::Drive> drives = prefix.drives();
     std::string found;
-    // On a thread of its own, so that the window stays alive during a long search.
     platform::RunAside([&] {
-        for (const platform::Drive& drive : prefix.drives()) {
+        for (const platform::Drive& drive : drives) {
             if (drive.type != platform::DriveType::Fixed) continue;
             found = FindFileInTree(name, std::string(1, drive.letter) + ":\\", drive.root);
             if (!found.empty()) return;

@@ -9,17 +9,28 @@
 namespace tolvane::platform {
 
 namespace {
-WhileWaiting& Task() {
-    static WhileWaiting task;
-    return task;
+struct Installed {
+    WhileWaiting task;
+    std::thread::id thread;  // the window's: the task runs there only
+};
+
+Installed& TheTask() {
+    static Installed installed;
+    return installed;
+}
+
+// The task, on the thread that installed it; none elsewhere.
+WhileWaiting Task() {
+    const Installed& installed = TheTask();
+    return installed.thread == std::this_thread::get_id() ? installed.task : WhileWaiting();
 }
 }  // namespace
 
-void SetWhileWaiting(WhileWaiting task) { Task() = std::move(task); }
+void SetWhileWaiting(WhileWaiting task) { TheTask() = {std::move(task), std::this_thread::get_id()}; }
 
 void WaitAWhile(std::chrono::milliseconds step) {
     const auto until = std::chrono::steady_clock::now() + step;
-    if (const WhileWaiting& task = Task()) task(step);
+    if (const WhileWaiting task = Task()) task(step);
     // The task may return early (nothing to do): the rest of the step is slept.
     const auto now = std::chrono::steady_clock::now();
     if (now < until) std::this_thread::sleep_for(until - now);

@@ -11,6 +11,7 @@ namespace tolvane::platform {
 using WhileWaiting = std::function<void(std::chrono::milliseconds)>;
 
 // Installs the task for the rest of the run (or until replaced); an empty one restores sleeping.
+// It runs only on the thread that installed it; a wait on any other thread just sleeps.
 void SetWhileWaiting(WhileWaiting task);
 
 // Lets about that much time pass, running the installed task meanwhile.
