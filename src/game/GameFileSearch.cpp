@@ -64,6 +64,7 @@ bool IsDotOrDotDot(const char* name) {
 // taken; a folder that cannot be read yields nothing.
 void ReadFolder(Folder& folder, const platform::FileNameMatcher& matcher, const MountTable& mounts) {
     const bool top = folder.parent == nullptr;
+    if (top && mounts.SkipsMountPoint(folder.host)) return;  // a drive that is a share
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW);
     const int fd = ::open(folder.host.c_str(), flags);
     if (fd < 0) return;
