@@ -9,8 +9,8 @@
 #include <QUrl>
 
 #include "platform/Prefix.h"
-#include "store/MainView.h"
 #include "store/ServerStore.h"
+#include "view/MainView.h"
 
 class QMenu;
 class QWidget;
