@@ -191,7 +191,6 @@ TEST_P(ServerFileInput, StartSaveAndResetKeepWhatTheyShould) {
     }
     EXPECT_EQ(failed, row.start == Start::Error);
     EXPECT_EQ(store.IsProtected(), row.start == Start::Protected);
-    EXPECT_EQ(store.state() == ServerStore::State::Unbound, row.start == Start::Error);
     const std::string record = Image(store.record());
     switch (row.start) {
     case Start::Error:

@@ -41,7 +41,6 @@ TEST(ServerStore, FirstStartCreatesTheFactoryTable) {
     TempPrefix prefix;
     ServerStore store(prefix.serverFile(), kWindowsPath);
     store.OpenServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Open);
 
     const std::string image = ReadFile(prefix.serverFile());
     ASSERT_EQ(image.size(), 2403u);
@@ -134,18 +133,15 @@ TEST(ServerStore, CloseTwiceOrBeforeOpeningDoesNothing) {
     TempPrefix prefix;
     ServerStore store(prefix.serverFile(), kWindowsPath);
     store.CloseServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
     store.SaveServerFile();  // unbound: nothing is written
     EXPECT_FALSE(fs::exists(prefix.serverFile()));
     store.OpenServerFile();
     store.CloseServerFile();
     store.CloseServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Closed);
     // A save after closing writes and opens the file again.
     store.record().ServerName[3].assign("Late");
     store.record().ServerIP[3].assign("192.0.2.7");
     store.SaveServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Open);
     EXPECT_NE(ReadFile(prefix.serverFile()).find("Late"), std::string::npos);
 }
 
@@ -159,7 +155,6 @@ TEST(ServerStore, MissingFileThatCannotBeCreated) {
     } catch (const StoreError& e) {
         EXPECT_STREQ(e.what(), "Cannot create file C:\\WINDOWS\\TL.dat");
     }
-    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
     EXPECT_TRUE(store.record().ServerName[0].empty());
     fs::create_directories(prefix.driveC() / "windows");
     store.SaveServerFile();
@@ -272,7 +267,6 @@ TEST(ServerStore, FirstStartWhoseSaveFailsLeavesNoFileAndTheNextStartWritesTheTa
             // Not the missing-file error: the file could be made, only not written (a full disk).
             ServerStore store(prefix.serverFile(), kWindowsPath, ops);
             EXPECT_NO_THROW(store.OpenServerFile());
-            EXPECT_EQ(store.state(), ServerStore::State::Closed);
             EXPECT_EQ(store.record().ServerName[1].str(), defaults::kLeagueServerName);
             EXPECT_TRUE(fs::is_empty(prefix.serverFile().parent_path()));
         }

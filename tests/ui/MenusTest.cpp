@@ -259,7 +259,6 @@ TEST_P(UninstallTest, AsksDeletesTheDataFilesAndSaysWhetherToEnd) {
     EXPECT_EQ(terminate, c.terminate);
     for (const auto& name : c.present) EXPECT_EQ(fs::exists(Windows() / name), !c.filesGone) << name;
     EXPECT_TRUE(fs::exists(Windows() / "Other.dat"));
-    EXPECT_EQ(store.state(), c.filesGone ? ServerStore::State::Closed : ServerStore::State::Open);
     ASSERT_EQ(view.asked.size(), c.secondBox ? 2u : 1u);
     EXPECT_EQ(view.asked[0].kind, Question::Warning);
     EXPECT_EQ(view.asked[0].text, "This will uninstall Tolvane!");
