@@ -18,10 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace tolvane;
-using tolvane::test::FakeView;
-using tolvane::test::ReadFile;
-using tolvane::test::TempPrefix;
-using tolvane::test::WriteFile;
+using namespace tolvane::test;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "FakePing.h"
 #include "RecordingCuePlayer.h"
+#include "RecordingStarter.h"
 #include "TempPrefix.h"
 #include "ui/Colors.h"
 #include "ui/MainUnit.h"
@@ -18,48 +20,17 @@
 namespace tolvane::ui {
 namespace {
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    explicit RecordingStarter(std::vector<platform::StartCommand>* started) : started_(started) {}
-    bool Start(const platform::StartCommand& command) override {
-        started_->push_back(command);
-        return true;
-    }
-
-private:
-    std::vector<platform::StartCommand>* started_;
-};
-
-class NoResolver : public HostResolver {
-public:
-    int Start(const std::string&, Done) override { return 0; }
-    void Cancel() override {}
-};
-
-class RecordingEcho : public EchoSender {
-public:
-    RecordingEcho(std::vector<std::string>* targets, std::string setupError)
-        : targets_(targets), setupError_(std::move(setupError)) {}
-    EchoOutcome Echo(const std::string& target, const PingSettings&) override {
-        targets_->push_back(target);
-        return {1, 42};
-    }
-    std::string SetupError() const override { return setupError_; }
-
-private:
-    std::vector<std::string>* targets_;
-    std::string setupError_;
-};
-
 class MainFormCommands : public ::testing::Test {
 protected:
     void Open(std::string pingSetupError = {}) {
         TMainFormServices services;
         services.cues = std::make_unique<test::RecordingCuePlayer>(&cues);
         services.reportError = [this](const std::string& text) { errors.push_back(text); };
-        services.starter = std::make_unique<RecordingStarter>(&started);
-        services.ping = std::make_unique<TPing>(std::make_unique<NoResolver>(),
-                                                std::make_unique<RecordingEcho>(&echoed, std::move(pingSetupError)));
+        services.starter = std::make_unique<test::RecordingStarter>(&started);
+        echo.outcomes = {{1, 42}};
+        echo.setupError = std::move(pingSetupError);
+        services.ping = std::make_unique<TPing>(std::make_unique<test::HeldResolver>(lookups),
+                                                std::make_unique<test::ScriptedEcho>(echo));
         form = std::make_unique<TMainForm>(platform::Prefix(prefix.root()), std::move(services));
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -70,7 +41,8 @@ protected:
     std::vector<Cue> cues;
     std::vector<std::string> errors;
     std::vector<platform::StartCommand> started;
-    std::vector<std::string> echoed;
+    test::ResolverLog lookups;
+    test::EchoLog echo;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -137,11 +109,11 @@ TEST_F(MainFormCommands, PingRatesTheHighlightedServerOrAsksForOne) {
     Open();
     Click(form->btnPing);
     EXPECT_EQ(form->Status(), "Select a server first");
-    EXPECT_TRUE(echoed.empty());
+    EXPECT_TRUE(echo.targets.empty());
 
     form->ServerList->SetHighlightedRow(1);
     Click(form->btnPing);
-    EXPECT_EQ(echoed, std::vector<std::string>{"192.0.2.45"});
+    EXPECT_EQ(echo.targets, std::vector<std::string>{"192.0.2.45"});
     EXPECT_TRUE(form->btnPing->isVisible());
     EXPECT_NE(form->Status().find("42"), std::string::npos) << form->Status();
 }
