@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "FakePing.h"
+#include "LayoutColors.h"
 #include "RecordingCuePlayer.h"
 #include "RecordingStarter.h"
 #include "TempPrefix.h"
-#include "ui/Colors.h"
 #include "ui/MainUnit.h"
 
 namespace tolvane::ui {
 namespace {
+
+namespace layout = test::layout;
 
 class MainFormCommands : public ::testing::Test {
 protected:
@@ -66,7 +68,7 @@ TEST_F(MainFormCommands, MenuButtonsClickAndTurnGreenButOnlyALeftPressOpensTheMe
         for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton})
             QTest::mouseClick(button, other, Qt::NoModifier, QPoint(5, 5));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_EQ(button->TextColor(), kGreen);
+        EXPECT_EQ(button->TextColor(), layout::kGreen);
     }
     EXPECT_EQ(cues, std::vector<Cue>(6, Cue::ButtonClick));
 
