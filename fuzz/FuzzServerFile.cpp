@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FakeView.h"
 #include "store/ServerList.h"
 #include "store/ServerStore.h"
 
@@ -18,28 +19,6 @@ namespace {
 void Check(bool holds) {
     if (!holds) __builtin_trap();
 }
-
-class Rows : public MainView {
-public:
-    int rows = 0;
-    void ClearRows() override { rows = 0; }
-    void AddRow(const std::string&) override { ++rows; }
-    int RowCount() const override { return rows; }
-    std::string RowText(int) const override { return {}; }
-    int HighlightedRow() const override { return -1; }
-    bool IsChecked(int) const override { return false; }
-    void SetChecked(int, bool) override {}
-    void SetStatus(const std::string&) override {}
-    std::string Status() const override { return {}; }
-    void PlayCue(Cue) override {}
-    void SetVisible(Control, bool) override {}
-    bool IsVisible(Control) const override { return true; }
-    std::string NameBoxText() const override { return {}; }
-    std::string IpBoxText() const override { return {}; }
-    void SetNameBoxText(const std::string&) override {}
-    void SetIpBoxText(const std::string&) override {}
-    Answer Ask(Question, const std::string&) override { return Answer::Ok; }
-};
 
 const fs::path& Folder() {
     static const fs::path folder = [] {
@@ -62,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         ServerStore store(file, "C:\\WINDOWS\\TL.dat");
         store.OpenServerFile();
-        Rows view;
+        test::FakeView view;
         RefreshServerList(store, view);
-        Check(view.rows >= 0 && view.rows <= kSlots);
+        Check(view.RowCount() >= 0 && view.RowCount() <= kSlots);
         loaded = store.record();
         store.SaveServerFile();
         store.CloseServerFile();

@@ -1,8 +1,8 @@
 #pragma once
 // The one link to the game's choice of server: the registry value it reads.
 #include "platform/Prefix.h"
-#include "store/MainView.h"
 #include "store/ServerStore.h"
+#include "view/MainView.h"
 
 namespace tolvane {
 

@@ -7,8 +7,8 @@
 
 #include "platform/Prefix.h"
 #include "platform/ProgramStarter.h"
-#include "store/MainView.h"
 #include "store/ServerStore.h"
+#include "view/MainView.h"
 
 namespace tolvane {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "ping/PingComponent.h"
-#include "store/MainView.h"
 #include "store/ServerRecord.h"
+#include "view/MainView.h"
 
 namespace tolvane {
 

@@ -3,8 +3,8 @@
 // server checked, and the current-server text on the status line.
 #include <string>
 
-#include "store/MainView.h"
 #include "store/ServerStore.h"
+#include "view/MainView.h"
 
 namespace tolvane {
 

@@ -32,7 +32,7 @@ void ServerStore::OpenServerFile() {
     const bool found = ::stat(path_.c_str(), &st) == 0;
     const int lookupError = found ? 0 : errno;
     if (found && !S_ISDIR(st.st_mode)) {
-        state_ = State::Closed;  // bound; open only once the file really opened
+        bound_ = true;
         // A pipe, a device or anything else that is not a regular file is never opened (a pipe
         // would hold up the start for good), and, like an existing file we cannot read, kept
         // from our hands until the user resets.
@@ -42,7 +42,6 @@ void ServerStore::OpenServerFile() {
             return;
         }
         fd_ = fd;
-        state_ = State::Open;
         if (!ReadRecord(fd)) protected_ = true;
         return;
     }
@@ -59,7 +58,7 @@ void ServerStore::OpenServerFile() {
         record_ = TServerRecord{};
         throw StoreError("Cannot create file " + windowsPath_);
     }
-    state_ = State::Closed;
+    bound_ = true;
     if (created == Replaced::Done) Reopen();
 }
 
@@ -76,10 +75,7 @@ int ServerStore::OpenExisting() {
 
 void ServerStore::Reopen() {
     const int fd = OpenExisting();
-    if (fd >= 0) {
-        fd_ = fd;
-        state_ = State::Open;
-    }
+    if (fd >= 0) fd_ = fd;
 }
 
 bool ServerStore::ReadRecord(int fd) {
@@ -100,9 +96,8 @@ bool ServerStore::ReadRecord(int fd) {
 }
 
 void ServerStore::SaveServerFile() {
-    if (state_ == State::Unbound || protected_) return;
+    if (!bound_ || protected_) return;
     CloseHandle();
-    state_ = State::Closed;
     WriteWholeFile();  // a failed save leaves the old file whole; the record stays in memory
     Reopen();
 }
@@ -133,10 +128,6 @@ void ServerStore::WriteDefaultServers() {
     SaveServerFile();
 }
 
-void ServerStore::CloseServerFile() {
-    if (state_ != State::Open) return;
-    CloseHandle();
-    state_ = State::Closed;
-}
+void ServerStore::CloseServerFile() { CloseHandle(); }
 
 }  // namespace tolvane

@@ -18,8 +18,6 @@ public:
 
 class ServerStore {
 public:
-    enum class State { Unbound, Open, Closed };
-
     // hostPath: where the file lives on this machine; windowsPath: how the program names it
     // (for the error text), Windows-1252.
     ServerStore(std::filesystem::path hostPath, std::string windowsPath, platform::FileOps& ops = platform::FileOps::System());
@@ -29,7 +27,6 @@ public:
 
     TServerRecord& record() { return record_; }
     const TServerRecord& record() const { return record_; }
-    State state() const { return state_; }
     const std::filesystem::path& path() const { return path_; }
 
     // Loads the file, or creates it with the factory defaults when it is missing. Anything by
@@ -62,8 +59,10 @@ private:
     std::filesystem::path path_;
     std::string windowsPath_;
     TServerRecord record_{};
-    State state_ = State::Unbound;
-    int fd_ = -1;
+    // The file was found or made at start: saves may write it. A store whose file could not
+    // be created stays unbound, and never writes.
+    bool bound_ = false;
+    int fd_ = -1;  // the file, held open between saves
     bool protected_ = false;
 };
 

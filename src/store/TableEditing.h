@@ -3,8 +3,8 @@
 // BtnCancel, BtnDelete and the Reset Servers menu item. None of them writes the registry.
 #include <string>
 
-#include "store/MainView.h"
 #include "store/ServerStore.h"
+#include "view/MainView.h"
 
 namespace tolvane {
 

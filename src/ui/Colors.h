@@ -1,5 +1,5 @@
 #pragma once
-// The window's colours.
+// The colours of the main window and of the quick-help window's memos.
 #include <QColor>
 #include <QPalette>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // The three sound cues. Playing one starts it and returns at once; any cue still playing
 // stops first. A cue that cannot play is silent.
-#include "store/MainView.h"
+#include "view/MainView.h"
 
 namespace tolvane::ui {
 

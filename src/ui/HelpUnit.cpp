@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include "ui/Colors.h"
 #include "ui/PageControl.h"
 #include "ui/WindowFont.h"
 
@@ -23,8 +24,6 @@ constexpr int kMemoWidth = 298;
 constexpr int kMemoMargin = 1;
 // Room a line needs beyond its letters before it wraps.
 constexpr int kMemoSlack = 6;
-const QColor kMemoText{0xFF, 0xFF, 0xFF};
-const QColor kMemoBackground{0x06, 0x00, 0x42};
 
 struct HelpPage {
     const char* caption;
@@ -151,8 +150,8 @@ QPlainTextEdit* MakeMemo(int number, const QStringList& lines, const QFont& font
     memo->document()->setDocumentMargin(kMemoMargin);
     QPalette palette = memo->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, kMemoBackground);
-        palette.setColor(group, QPalette::Text, kMemoText);
+        palette.setColor(group, QPalette::Base, kNavy);
+        palette.setColor(group, QPalette::Text, kWhite);
     }
     memo->setPalette(palette);
     memo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -172,7 +171,7 @@ THelpForm::THelpForm(std::function<void()> playClick, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WindowFont());
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::Window, kBlack);
     setPalette(palette);
     setAutoFillBackground(true);
     if (QFile::exists(QLatin1String(kIconResource))) setWindowIcon(QIcon(QLatin1String(kIconResource)));

@@ -1,14 +1,12 @@
 #include "ui/LinkLabel.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
 
 namespace tolvane::ui {
 
-TLinkLabel::TLinkLabel(const QString& caption, QString href, QWidget* parent)
-    : QLabel(caption, parent), href_(std::move(href)),
-      opener_([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }) {
+TLinkLabel::TLinkLabel(const QString& caption, QString href, LinkOpener& opener, QWidget* parent)
+    : QLabel(caption, parent), href_(std::move(href)), opener_(opener) {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
@@ -18,7 +16,7 @@ TLinkLabel::TLinkLabel(const QString& caption, QString href, QWidget* parent)
 
 void TLinkLabel::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton && opener_) opener_(href_);
+    if (event->button() == Qt::LeftButton) opener_.Open(QUrl(href_));
 }
 
 }  // namespace tolvane::ui

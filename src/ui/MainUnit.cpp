@@ -15,6 +15,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Waiting.h"
 #include "store/ServerList.h"
+#include "store/Uninstall.h"
 #include "ui/Colors.h"
 #include "ui/HelpUnit.h"
 #include "ui/WindowFont.h"
@@ -246,7 +247,8 @@ void TMainForm::BuildAboutPanel() {
                        Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(Label3, kWhite);
 
-    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), AboutPanel);
+    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), *links_,
+                                AboutPanel);
     LinkLabel1->setGeometry(175, 42, 73, 17);
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(LinkLabel1, kLime);
@@ -426,7 +428,7 @@ void TMainForm::Exit1Click() {
 }
 
 void TMainForm::UninstallTolvane1Click() {
-    if (ui::UninstallTolvane1Click(store_, *this, prefix_)) emit Terminated();
+    if (tolvane::UninstallTolvane1Click(store_, *this, prefix_)) emit Terminated();
 }
 
 // ---- the view the command logic sees ----

@@ -12,7 +12,6 @@
 #include "ping/TPing.h"
 #include "platform/Prefix.h"
 #include "platform/ProgramStarter.h"
-#include "store/MainView.h"
 #include "store/ServerStore.h"
 #include "store/TableEditing.h"
 #include "ui/CheckListBox.h"
@@ -22,6 +21,7 @@
 #include "ui/HyperTextBox.h"
 #include "ui/LinkLabel.h"
 #include "ui/Menus.h"
+#include "view/MainView.h"
 
 class QMenu;
 

@@ -1,10 +1,6 @@
 #include "ui/Menus.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QWidget>
 
@@ -32,8 +28,6 @@ QMenu* BuildLinkMenu(const std::vector<LinkItem>& items, LinkOpener& opener, QWi
 }
 
 }  // namespace
-
-void DesktopLinkOpener::Open(const QUrl& address) { QDesktopServices::openUrl(address); }
 
 const std::vector<LinkItem>& WebLinks() {
     static const std::vector<LinkItem> links{
@@ -103,17 +97,6 @@ void MenuButtonMouseDown(QWidget& button, Qt::MouseButton pressed, const QPoint&
     if (feedback.turnGreen) feedback.turnGreen();
     if (pressed != Qt::LeftButton) return;
     PopupCentredAt(menu, button.mapToGlobal(local));
-}
-
-bool UninstallTolvane1Click(ServerStore& store, MainView& view, const platform::Prefix& prefix) {
-    if (view.Ask(Question::Warning, kUninstallQuestion) != Answer::Ok) return false;
-    store.CloseServerFile();
-    for (const char* windowsPath : kUninstallFiles) {
-        const auto file = prefix.resolve(windowsPath);
-        std::error_code error;
-        if (file && std::filesystem::is_regular_file(*file, error)) std::filesystem::remove(*file, error);
-    }
-    return view.Ask(Question::WarningOkOnly, kUninstallDone) == Answer::Ok;
 }
 
 }  // namespace tolvane::ui

@@ -1,42 +1,18 @@
 #pragma once
 // The three popup menus of the main window (the command menu, the web links, the mail
-// links), how a press on their label-buttons opens them, and the Uninstall command.
+// links), and how a press on their label-buttons opens them.
 #include <functional>
 #include <vector>
 
 #include <QPoint>
 #include <QString>
-#include <QUrl>
 
-#include "platform/Prefix.h"
-#include "store/MainView.h"
-#include "store/ServerStore.h"
+#include "ui/LinkOpener.h"
 
 class QMenu;
 class QWidget;
 
 namespace tolvane::ui {
-
-// Opens a web or "mailto:" address with the desktop's default handler.
-class LinkOpener {
-public:
-    virtual ~LinkOpener() = default;
-    virtual void Open(const QUrl& address) = 0;
-};
-
-// The desktop's handler, reached through QDesktopServices; no shell is involved and the
-// outcome is not reported.
-class DesktopLinkOpener : public LinkOpener {
-public:
-    void Open(const QUrl& address) override;
-};
-
-// Keeps what it was asked to open.
-class RecordingLinkOpener : public LinkOpener {
-public:
-    void Open(const QUrl& address) override { opened.push_back(address); }
-    std::vector<QUrl> opened;
-};
 
 // One item of the web or mail menu; a separator goes before an item that starts a group.
 struct LinkItem {
@@ -81,15 +57,5 @@ void MenuButtonMouseDown(QWidget& button, Qt::MouseButton pressed, const QPoint&
 
 // The author's mailbox: the last mail link and the about panel's link.
 inline constexpr const char* kAuthorMailAddress = "mailto:author@tolvane.example";
-
-inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
-inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
-// The program's data files, deleted by Uninstall in this order.
-inline constexpr const char* kUninstallFiles[] = {"C:\\WINDOWS\\Qivtl.dat", "C:\\WINDOWS\\Servers.dat",
-                                                  "C:\\WINDOWS\\TL.dat"};
-
-// Uninstall: asks, closes the server file, deletes the data files that exist, and tells the
-// user to delete the program. Returns whether the program should now end.
-bool UninstallTolvane1Click(ServerStore& store, MainView& view, const platform::Prefix& prefix);
 
 }  // namespace tolvane::ui

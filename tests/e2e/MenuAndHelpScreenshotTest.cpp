@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutColors.h"
 #include "Pixels.h"
 #include "TempPrefix.h"
 #include "ui/HelpUnit.h"
@@ -25,7 +26,7 @@
 namespace tolvane::ui {
 namespace {
 
-const QColor kMemoNavy{0x06, 0x00, 0x42};
+namespace layout = test::layout;
 
 void Save(const QImage& image, const char* name) {
     image.save(QStringLiteral(TOLVANE_E2E_OUTPUT "/") + QLatin1String(name));
@@ -132,7 +133,7 @@ TEST_F(MenuAndHelpScreenshot, F1ShowsTheHelpWindowWithTwoRowsOfTabsAndTheFirstPa
     const QRect memoArea(memo->mapTo(help.get(), QPoint(0, 0)), memo->size());
     EXPECT_GE(memoArea.top(), 2 * WrappingTabBar::kRowHeight);
     EXPECT_LE(memoArea.bottom(), shot.height() - 1);
-    EXPECT_GT(CountPixels(shot, memoArea, [](QColor c) { return Near(c, kMemoNavy); }), memoArea.width() * memoArea.height() / 2);
+    EXPECT_GT(CountPixels(shot, memoArea, [](QColor c) { return Near(c, layout::kNavy); }), memoArea.width() * memoArea.height() / 2);
     EXPECT_GT(CountPixels(shot, memoArea, IsWhite), 400);
     EXPECT_EQ(TextLines(shot, memoArea, IsWhite), THelpForm::MemoLines(0).size());
 }

@@ -10,13 +10,15 @@
 #include <memory>
 #include <vector>
 
+#include "LayoutColors.h"
 #include "Pixels.h"
 #include "TempPrefix.h"
-#include "ui/Colors.h"
 #include "ui/MainUnit.h"
 
 namespace tolvane::ui {
 namespace {
+
+namespace layout = test::layout;
 
 class WindowScreenshot : public ::testing::Test {
 protected:
@@ -49,12 +51,12 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
     const auto green = [](QColor c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; };
 
     // The frame of the background picture: coloured, not black; the field inside it: black.
-    EXPECT_EQ(CountPixels(shot, {0, 0, 300, 4}, is(kBlack)), 0);
-    EXPECT_TRUE(Near(shot.pixelColor(100, 87), kBlack));
-    EXPECT_TRUE(Near(shot.pixelColor(150, 10), kBlack) || Near(shot.pixelColor(150, 11), kBlack));
+    EXPECT_EQ(CountPixels(shot, {0, 0, 300, 4}, is(layout::kBlack)), 0);
+    EXPECT_TRUE(Near(shot.pixelColor(100, 87), layout::kBlack));
+    EXPECT_TRUE(Near(shot.pixelColor(150, 10), layout::kBlack) || Near(shot.pixelColor(150, 11), layout::kBlack));
 
     // The list: slate below its three rows, white names on it.
-    EXPECT_TRUE(Near(shot.pixelColor(140, 76), kSlate));
+    EXPECT_TRUE(Near(shot.pixelColor(140, 76), layout::kSlate));
     EXPECT_GT(CountPixels(shot, {40, 15, 100, 39}, white), 40);
 
     // Each label-button: navy, with green text in it.
@@ -63,17 +65,17 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
              form->BtnLaunchSC}) {
         SCOPED_TRACE(button->text().toStdString());
         const QRect area = button->geometry();
-        EXPECT_TRUE(Near(shot.pixelColor(area.topLeft() + QPoint(1, 0)), kNavy));
+        EXPECT_TRUE(Near(shot.pixelColor(area.topLeft() + QPoint(1, 0)), layout::kNavy));
         EXPECT_GT(CountPixels(shot, area, green), 10);
     }
 
     // The status line: navy with white text; the dividers.
-    EXPECT_TRUE(Near(shot.pixelColor(19, 90), kNavy));
+    EXPECT_TRUE(Near(shot.pixelColor(19, 90), layout::kNavy));
     EXPECT_GT(CountPixels(shot, form->LblStatus->geometry(), white), 60);
-    EXPECT_TRUE(Near(shot.pixelColor(217, 50), kSilver));
-    EXPECT_TRUE(Near(shot.pixelColor(150, 84), kSilver));
-    EXPECT_TRUE(Near(shot.pixelColor(20, 84), kGrey));
-    EXPECT_TRUE(Near(shot.pixelColor(217, 105), kGrey));
+    EXPECT_TRUE(Near(shot.pixelColor(217, 50), layout::kSilver));
+    EXPECT_TRUE(Near(shot.pixelColor(150, 84), layout::kSilver));
+    EXPECT_TRUE(Near(shot.pixelColor(20, 84), layout::kGrey));
+    EXPECT_TRUE(Near(shot.pixelColor(217, 105), layout::kGrey));
 
     // Nothing of the hidden panels or of BtnAboutOK shows.
     EXPECT_EQ(CountPixels(shot, {20, 56, 128, 22}, is(QColor(Qt::black))), 0);
@@ -88,12 +90,12 @@ TEST_F(WindowScreenshot, ServerPanelAndAboutPanelShowInPlace) {
     form->SetNameBoxText("Kelmfest -GX-");
     const QImage panel = Grab("server-panel.png");
     // The labels Name and IP, the two entry boxes, and Cancel and OK cut off at the panel's edge.
-    EXPECT_TRUE(Near(panel.pixelColor(19, 24), kNavy));
+    EXPECT_TRUE(Near(panel.pixelColor(19, 24), layout::kNavy));
     EXPECT_GT(CountPixels(panel, {70, 26, 140, 15}, white), 300);
     EXPECT_GT(CountPixels(panel, {228, 23, 54, 21}, green), 10);
-    EXPECT_TRUE(Near(panel.pixelColor(280, 30), kNavy));
-    EXPECT_FALSE(Near(panel.pixelColor(284, 30), kNavy));  // past the panel's edge
-    EXPECT_TRUE(Near(panel.pixelColor(20, 111), kNavy));   // the status line stays
+    EXPECT_TRUE(Near(panel.pixelColor(280, 30), layout::kNavy));
+    EXPECT_FALSE(Near(panel.pixelColor(284, 30), layout::kNavy));  // past the panel's edge
+    EXPECT_TRUE(Near(panel.pixelColor(20, 111), layout::kNavy));   // the status line stays
 
     form->SetVisible(Control::AddPanel, false);
     form->About1Click();

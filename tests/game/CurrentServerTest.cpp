@@ -6,17 +6,14 @@
 #include <unistd.h>
 
 #include "FakeView.h"
-#include "TempPrefix.h"
+#include "StoreInPrefix.h"
 #include "game/CurrentServer.h"
 #include "platform/Registry.h"
 #include "store/ServerList.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
-using tolvane::test::FakeView;
-using tolvane::test::ReadFile;
-using tolvane::test::TempPrefix;
-using tolvane::test::WriteFile;
+using namespace tolvane::test;
 
 namespace {
 
@@ -34,13 +31,7 @@ std::string SystemReg(const std::string& valueLine, const std::string& arch = "w
            valueLine + "\n";
 }
 
-struct Fixture {
-    TempPrefix dir;
-    platform::Prefix prefix{dir.root()};
-    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
-
-    Fixture() { store.OpenServerFile(); }
-
+struct Fixture : StoreInPrefix {
     std::string registryValue() {
         platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
         if (!registry.OpenKey(kBattleNetKey, false) || !registry.ValueExists(kServerListValue)) return "<none>";

@@ -11,15 +11,12 @@
 #include <filesystem>
 
 #include "FakeView.h"
-#include "TempPrefix.h"
+#include "StoreInPrefix.h"
 #include "game/GameFiles.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
-using tolvane::test::FakeView;
-using tolvane::test::MakeTempDir;
-using tolvane::test::TempPrefix;
-using tolvane::test::WriteFile;
+using namespace tolvane::test;
 
 namespace {
 
@@ -55,12 +52,8 @@ std::string ReadFifo(const fs::path& fifo) {
     return out;
 }
 
-class GameStart : public ::testing::Test {
+class GameStart : public ::testing::Test, protected StoreInPrefix {
 protected:
-    TempPrefix dir;
-    platform::Prefix prefix{dir.root()};
-    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
-    FakeView view;
     platform::ProcessStarter starter;
     fs::path scratch = MakeTempDir("game start");
     fs::path report = scratch / "report";
@@ -70,7 +63,6 @@ protected:
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     void SetUp() override {
-        store.OpenServerFile();
         view.status = "before";
         mkfifo(report.c_str(), 0600);
         fs::create_directories(cwd);

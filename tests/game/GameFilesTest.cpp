@@ -13,38 +13,21 @@
 #include <vector>
 
 #include "FakeView.h"
-#include "TempPrefix.h"
+#include "RecordingStarter.h"
+#include "StoreInPrefix.h"
 #include "game/GameFiles.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
-using tolvane::test::FakeView;
-using tolvane::test::ReadFile;
-using tolvane::test::TempPrefix;
-using tolvane::test::WriteFile;
+using namespace tolvane::test;
 
 namespace {
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
+struct Game : StoreInPrefix {
     std::vector<platform::StartCommand> started;
-    bool Start(const platform::StartCommand& command) override {
-        started.push_back(command);
-        return true;
-    }
-};
+    RecordingStarter starter{&started};
 
-struct Game {
-    TempPrefix dir;
-    platform::Prefix prefix{dir.root()};
-    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
-    FakeView view;
-    RecordingStarter starter;
-
-    Game() {
-        store.OpenServerFile();
-        view.status = "before";
-    }
+    Game() { view.status = "before"; }
 
     // Files and folders below the prefix root: a path ending in "/" is a folder.
     void make(const std::vector<std::string>& entries) {
@@ -221,9 +204,9 @@ TEST(BtnLaunchSCClick, ClicksThenStartsTheResolvedProgram) {
 
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
     EXPECT_EQ(g.view.status, "before");
-    ASSERT_EQ(g.starter.started.size(), 2u);
-    EXPECT_EQ(g.starter.started[0].program, "wine");
-    EXPECT_EQ(g.starter.started[0].arguments, std::vector<std::string>{kFactoryExe});
+    ASSERT_EQ(g.started.size(), 2u);
+    EXPECT_EQ(g.started[0].program, "wine");
+    EXPECT_EQ(g.started[0].arguments, std::vector<std::string>{kFactoryExe});
 }
 
 TEST(BtnLaunchSCClick, ReportsAMissingProgramAndRemembersTheEmptyPath) {
@@ -236,7 +219,7 @@ TEST(BtnLaunchSCClick, ReportsAMissingProgramAndRemembersTheEmptyPath) {
     EXPECT_EQ(g.view.status, "Starcraft.exe was not found");
     EXPECT_TRUE(g.store.record().StarcraftExe.empty());
     EXPECT_TRUE(g.savedSinceMark());
-    EXPECT_TRUE(g.starter.started.empty());
+    EXPECT_TRUE(g.started.empty());
 }
 
 TEST(BtnLaunchSCClick, ACutPathStartsNothingAndIsSearchedAgain) {
@@ -250,7 +233,7 @@ TEST(BtnLaunchSCClick, ACutPathStartsNothingAndIsSearchedAgain) {
 
     EXPECT_EQ(g.store.record().StarcraftExe.size(), 80u);
     EXPECT_TRUE(g.savedSinceMark());
-    EXPECT_TRUE(g.starter.started.empty());
+    EXPECT_TRUE(g.started.empty());
     EXPECT_EQ(g.view.status, "before");
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
 }

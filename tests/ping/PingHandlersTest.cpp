@@ -4,60 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
+#include "FakePing.h"
 #include "FakeView.h"
 #include "ping/TPing.h"
 
 namespace tolvane {
 namespace {
 
+using test::EchoLog;
 using test::FakeView;
-
-struct ResolverLog {
-    std::vector<std::string> started;
-    HostResolver::Done pending;  // kept even after a cancel, to play a late answer
-    int refuseWith = 0;
-    int cancels = 0;
-};
-
-class HeldResolver : public HostResolver {
-public:
-    explicit HeldResolver(ResolverLog& log) : log_(log) {}
-    int Start(const std::string& name, Done done) override {
-        log_.started.push_back(name);
-        if (log_.refuseWith) return log_.refuseWith;
-        log_.pending = std::move(done);
-        return 0;
-    }
-    void Cancel() override { ++log_.cancels; }
-
-private:
-    ResolverLog& log_;
-};
-
-struct EchoLog {
-    std::vector<std::string> targets;
-    std::vector<PingSettings> settings;
-    std::deque<EchoOutcome> outcomes;  // handed out in order; none left means no reply
-};
-
-class ScriptedEcho : public EchoSender {
-public:
-    explicit ScriptedEcho(EchoLog& log) : log_(log) {}
-    EchoOutcome Echo(const std::string& target, const PingSettings& settings) override {
-        log_.targets.push_back(target);
-        log_.settings.push_back(settings);
-        if (log_.outcomes.empty()) return {};
-        const EchoOutcome next = log_.outcomes.front();
-        log_.outcomes.pop_front();
-        return next;
-    }
-    std::string SetupError() const override { return {}; }
-
-private:
-    EchoLog& log_;
-};
+using test::HeldResolver;
+using test::ResolverLog;
+using test::ScriptedEcho;
 
 constexpr const char* kBefore = "Current Server  \xB7  Kelmfest -GX-";
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EchoResponder.h"
+#include "FakePing.h"
 #include "FakeView.h"
 #include "NetNamespace.h"
 #include "ping/IcmpEcho.h"
@@ -25,15 +26,6 @@ using namespace std::chrono_literals;
 using test::EchoResponder;
 using test::NetNamespace;
 
-class NoResolver : public HostResolver {
-public:
-    int Start(const std::string& name, Done) override {
-        ADD_FAILURE() << "a dotted address went to the resolver: " << name;
-        return 1;
-    }
-    void Cancel() override {}
-};
-
 struct WindowPing {
     std::string status;
     std::string setupError;
@@ -48,7 +40,9 @@ WindowPing PingFromWindow(const std::string& address, IcmpEcho::Choice choice = 
     WindowPing result;
     result.available = echo->Available();
     result.kind = echo->Kind();
-    TPing ping(std::make_unique<NoResolver>(), std::move(echo));
+    test::ResolverLog lookups;
+    lookups.refuseWith = 1;  // a dotted address never needs one
+    TPing ping(std::make_unique<test::HeldResolver>(lookups), std::move(echo));
     result.setupError = ping.SetupError();
 
     TServerRecord record{};
@@ -65,6 +59,7 @@ WindowPing PingFromWindow(const std::string& address, IcmpEcho::Choice choice = 
     const auto start = std::chrono::steady_clock::now();
     btnPingClick(record, view, ping);
     result.took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(lookups.started, std::vector<std::string>{}) << "a dotted address went to the resolver";
     result.status = view.status;
     return result;
 }

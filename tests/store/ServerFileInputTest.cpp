@@ -18,10 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace tolvane;
-using tolvane::test::FakeView;
-using tolvane::test::ReadFile;
-using tolvane::test::TempPrefix;
-using tolvane::test::WriteFile;
+using namespace tolvane::test;
 
 namespace {
 
@@ -191,7 +188,6 @@ TEST_P(ServerFileInput, StartSaveAndResetKeepWhatTheyShould) {
     }
     EXPECT_EQ(failed, row.start == Start::Error);
     EXPECT_EQ(store.IsProtected(), row.start == Start::Protected);
-    EXPECT_EQ(store.state() == ServerStore::State::Unbound, row.start == Start::Error);
     const std::string record = Image(store.record());
     switch (row.start) {
     case Start::Error:

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "FakeFileOps.h"
 #include "FakeView.h"
 #include "TempPrefix.h"
 #include "store/ServerList.h"
 
 using namespace tolvane;
+using tolvane::test::FakeFileOps;
 using tolvane::test::FakeView;
 using tolvane::test::TempPrefix;
 
 namespace {
-
-class CountingOps : public platform::FileOps {
-public:
-    int saves = 0;
-    int Rename(const char* from, const char* to) override {
-        ++saves;
-        return platform::FileOps::Rename(from, to);
-    }
-};
 
 struct ListCase {
     const char* what;
@@ -56,7 +49,7 @@ TEST(RefreshServerList, RowsMarksFallbackAndStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempPrefix prefix;
-        CountingOps ops;
+        FakeFileOps ops;
         ServerStore store(prefix.serverFile(), "C:\\WINDOWS\\TL.dat", ops);
         store.OpenServerFile();
         auto& r = store.record();
@@ -66,7 +59,7 @@ TEST(RefreshServerList, RowsMarksFallbackAndStatus) {
             r.ServerIP[k].assign(name.empty() ? "" : "192.0.2." + std::to_string(k + 1));
         }
         r.CurrentServer.assign(c.current);
-        ops.saves = 0;
+        ops.renames = 0;
 
         FakeView view;
         view.highlighted = 1;
@@ -78,7 +71,7 @@ TEST(RefreshServerList, RowsMarksFallbackAndStatus) {
         EXPECT_EQ(view.checkedRows(), c.checked);
         EXPECT_EQ(view.highlighted, -1);
         EXPECT_EQ(r.CurrentServer.str(), c.currentAfter);
-        EXPECT_EQ(ops.saves, c.saved ? 1 : 0);
+        EXPECT_EQ(ops.renames, c.saved ? 1 : 0);
         EXPECT_EQ(view.status, "Current Server  \xB7  " + c.currentAfter);
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FakeFileOps.h"
 #include "FakeView.h"
 #include "SmallDisk.h"
 #include "TempPrefix.h"
@@ -41,7 +42,6 @@ TEST(ServerStore, FirstStartCreatesTheFactoryTable) {
     TempPrefix prefix;
     ServerStore store(prefix.serverFile(), kWindowsPath);
     store.OpenServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Open);
 
     const std::string image = ReadFile(prefix.serverFile());
     ASSERT_EQ(image.size(), 2403u);
@@ -134,18 +134,15 @@ TEST(ServerStore, CloseTwiceOrBeforeOpeningDoesNothing) {
     TempPrefix prefix;
     ServerStore store(prefix.serverFile(), kWindowsPath);
     store.CloseServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
     store.SaveServerFile();  // unbound: nothing is written
     EXPECT_FALSE(fs::exists(prefix.serverFile()));
     store.OpenServerFile();
     store.CloseServerFile();
     store.CloseServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Closed);
     // A save after closing writes and opens the file again.
     store.record().ServerName[3].assign("Late");
     store.record().ServerIP[3].assign("192.0.2.7");
     store.SaveServerFile();
-    EXPECT_EQ(store.state(), ServerStore::State::Open);
     EXPECT_NE(ReadFile(prefix.serverFile()).find("Late"), std::string::npos);
 }
 
@@ -159,7 +156,6 @@ TEST(ServerStore, MissingFileThatCannotBeCreated) {
     } catch (const StoreError& e) {
         EXPECT_STREQ(e.what(), "Cannot create file C:\\WINDOWS\\TL.dat");
     }
-    EXPECT_EQ(store.state(), ServerStore::State::Unbound);
     EXPECT_TRUE(store.record().ServerName[0].empty());
     fs::create_directories(prefix.driveC() / "windows");
     store.SaveServerFile();
@@ -168,49 +164,17 @@ TEST(ServerStore, MissingFileThatCannotBeCreated) {
 
 namespace {
 
-// Fails one chosen call the way a full disk or a broken device would.
-class FailingOps : public platform::FileOps {
-public:
-    enum class Step { None, OpenExisting, Read, Write, ShortWrite, Flush, Rename };
-    Step fail = Step::None;
-
-    int Open(const char* path, int flags, mode_t mode) override {
-        if (fail == Step::OpenExisting && !(flags & O_CREAT)) return errno = EACCES, -1;
-        return platform::FileOps::Open(path, flags, mode);
-    }
-    ssize_t Read(int fd, void* buffer, size_t count) override {
-        if (fail == Step::Read) return errno = EIO, -1;
-        return platform::FileOps::Read(fd, buffer, count);
-    }
-    ssize_t Write(int fd, const void* buffer, size_t count) override {
-        if (fail == Step::Write) return errno = ENOSPC, -1;
-        if (fail == Step::ShortWrite) {
-            if (count > 1000) return platform::FileOps::Write(fd, buffer, 1000);
-            return errno = ENOSPC, -1;
-        }
-        return platform::FileOps::Write(fd, buffer, count);
-    }
-    int Flush(int fd) override {
-        if (fail == Step::Flush) return errno = EIO, -1;
-        return platform::FileOps::Flush(fd);
-    }
-    int Rename(const char* from, const char* to) override {
-        if (fail == Step::Rename) return errno = EXDEV, -1;
-        return platform::FileOps::Rename(from, to);
-    }
-};
-
 // Each way a save can fail after its temporary file was made.
-constexpr FailingOps::Step kWriteFailures[] = {FailingOps::Step::Write, FailingOps::Step::ShortWrite,
-                                               FailingOps::Step::Flush, FailingOps::Step::Rename};
+using Step = test::FakeFileOps::Step;
+constexpr Step kWriteFailures[] = {Step::Write, Step::ShortWrite, Step::Flush, Step::Rename};
 
 }  // namespace
 
 TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
-    for (FailingOps::Step step : kWriteFailures) {
+    for (Step step : kWriteFailures) {
         SCOPED_TRACE(static_cast<int>(step));
         TempPrefix prefix;
-        FailingOps ops;
+        test::FakeFileOps ops;
         ServerStore store(prefix.serverFile(), kWindowsPath, ops);
         store.OpenServerFile();
         const std::string before = ReadFile(prefix.serverFile());
@@ -225,7 +189,7 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
                                 fs::directory_iterator()), 1);
         EXPECT_EQ(store.record().ServerName[3].str(), "New one");
 
-        ops.fail = FailingOps::Step::None;
+        ops.fail = Step::None;
         store.SaveServerFile();
         const std::string after = ReadFile(prefix.serverFile());
         ASSERT_EQ(after.size(), 2403u);
@@ -234,14 +198,13 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
 }
 
 TEST(ServerStore, UnreadableFileIsNeverWrittenOverUnasked) {
-    using Step = FailingOps::Step;
     for (Step step : {Step::OpenExisting, Step::Read}) {
         SCOPED_TRACE(static_cast<int>(step));
         TempPrefix prefix;
         const std::string precious(2403, '\x07');
         WriteFile(prefix.serverFile(), precious);
 
-        FailingOps ops;
+        test::FakeFileOps ops;
         ops.fail = step;
         ServerStore store(prefix.serverFile(), kWindowsPath, ops);
         store.OpenServerFile();
@@ -263,16 +226,15 @@ TEST(ServerStore, UnreadableFileIsNeverWrittenOverUnasked) {
 }
 
 TEST(ServerStore, FirstStartWhoseSaveFailsLeavesNoFileAndTheNextStartWritesTheTable) {
-    for (FailingOps::Step step : kWriteFailures) {
+    for (Step step : kWriteFailures) {
         SCOPED_TRACE(static_cast<int>(step));
         TempPrefix prefix;
-        FailingOps ops;
+        test::FakeFileOps ops;
         ops.fail = step;
         {
             // Not the missing-file error: the file could be made, only not written (a full disk).
             ServerStore store(prefix.serverFile(), kWindowsPath, ops);
             EXPECT_NO_THROW(store.OpenServerFile());
-            EXPECT_EQ(store.state(), ServerStore::State::Closed);
             EXPECT_EQ(store.record().ServerName[1].str(), defaults::kLeagueServerName);
             EXPECT_TRUE(fs::is_empty(prefix.serverFile().parent_path()));
         }

@@ -1,5 +1,4 @@
 // The editing commands on a real server file in a throw-away prefix, seen through a fake window.
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeFileOps.h"
 #include "FakeView.h"
 #include "TempPrefix.h"
-#include "platform/FileOps.h"
 #include "store/ServerList.h"
 #include "store/ServerStore.h"
 #include "store/TableEditing.h"
@@ -489,25 +488,17 @@ TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
 
 // An existing server file that cannot be opened: the record starts empty and nothing is written
 // over the file until the user confirms a reset.
-class UnreadableFileOps : public platform::FileOps {
-public:
-    int Open(const char* path, int flags, mode_t mode) override {
-        if (refuseOpen && !(flags & O_CREAT)) return -1;
-        return platform::FileOps::Open(path, flags, mode);
-    }
-    bool refuseOpen = true;
-};
-
 TEST(TableEditingUnreadableFile, OnlyAConfirmedResetReplacesIt) {
     for (Answer answer : {Answer::Cancel, Answer::Ok}) {
         SCOPED_TRACE(static_cast<int>(answer));
         test::TempPrefix prefix;
         const std::string foreign(kRecordSize, '\x5A');
         test::WriteFile(prefix.serverFile(), foreign);
-        UnreadableFileOps ops;
+        test::FakeFileOps ops;
+        ops.fail = test::FakeFileOps::Step::OpenExisting;
         ServerStore store(prefix.serverFile(), "C:\\WINDOWS\\TL.dat", ops);
         store.OpenServerFile();
-        ops.refuseOpen = false;
+        ops.fail = test::FakeFileOps::Step::None;
         FakeView view;
         view.answers = {answer};
 

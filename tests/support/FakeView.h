@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/MainView.h"
+#include "view/MainView.h"
 
 namespace tolvane::test {
 

@@ -17,13 +17,12 @@ fs::path MakeTempDir(const std::string& tag) {
     return pattern;
 }
 
-TempPrefix::TempPrefix() : root_(MakeTempDir("prefix")) {
-    fs::create_directories(driveC() / "windows");
+PrefixFolder::PrefixFolder(const std::string& tag) : root_(MakeTempDir(tag)) {
     fs::create_directories(root_ / "dosdevices");
     fs::create_directory_symlink("../drive_c", root_ / "dosdevices" / "c:");
 }
 
-TempPrefix::~TempPrefix() {
+PrefixFolder::~PrefixFolder() {
     std::error_code ec;
     // Tests may leave read-only folders behind; make them writable so the prefix goes.
     for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
@@ -35,11 +34,13 @@ TempPrefix::~TempPrefix() {
     fs::remove_all(root_, ec);
 }
 
+TempPrefix::TempPrefix() : PrefixFolder("prefix") { fs::create_directories(driveC() / "windows"); }
+
 fs::path TempPrefix::addDrive(char letter) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    fs::path folder = root_ / (std::string("drive_") + lower);
+    fs::path folder = root() / (std::string("drive_") + lower);
     fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path("..") / folder.filename(), root_ / "dosdevices" / (std::string(1, lower) + ":"));
+    fs::create_directory_symlink(fs::path("..") / folder.filename(), root() / "dosdevices" / (std::string(1, lower) + ":"));
     return folder;
 }
 

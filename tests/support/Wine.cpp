@@ -217,23 +217,17 @@ fs::path WinebootPrefix(WineArch arch) {
     return root;
 }
 
-WinePrefix::WinePrefix(WineArch arch) : root_(MakeTempDir("wine")) {
+WinePrefix::WinePrefix(WineArch arch) : PrefixFolder("wine") {
     const fs::path source = WinebootPrefix(arch);
     for (const char* name : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"})
-        fs::copy_file(source / name, root_ / name);
+        fs::copy_file(source / name, root() / name);
     // Drive C of its own, for the server file and the game's folder; the system's folders
     // are the shared prefix's.
     Mirror(source / "drive_c", driveC(), {"windows", "Program Files"});
-    fs::create_directories(root_ / "dosdevices");
-    fs::create_directory_symlink("../drive_c", root_ / "dosdevices" / "c:");
-    fs::create_directory_symlink("/", root_ / "dosdevices" / "z:");
+    fs::create_directory_symlink("/", root() / "dosdevices" / "z:");
 }
 
-WinePrefix::~WinePrefix() {
-    StopWineServer(root_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
+WinePrefix::~WinePrefix() { StopWineServer(root()); }
 
 WineRun RunWine(const fs::path& prefix, const std::vector<std::string>& args) {
     return Run(args, WineEnv(prefix));

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "TempPrefix.h"
+
 namespace tolvane::test {
 
 enum class WineArch { Win64, Win32 };
@@ -29,19 +31,10 @@ std::filesystem::path WinebootPrefix(WineArch arch = WineArch::Win64);
 
 // A private prefix copied from the shared one. Its wineserver is stopped and the folder
 // removed when the object goes.
-class WinePrefix {
+class WinePrefix : public PrefixFolder {
 public:
     explicit WinePrefix(WineArch arch = WineArch::Win64);
     ~WinePrefix();
-    WinePrefix(const WinePrefix&) = delete;
-    WinePrefix& operator=(const WinePrefix&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path systemReg() const { return root_ / "system.reg"; }
-    std::filesystem::path driveC() const { return root_ / "drive_c"; }
-
-private:
-    std::filesystem::path root_;
 };
 
 struct WineRun {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingAudioOut.h"
 #include "ui/ModuleAudioOut.h"
 #include "ui/WaveClip.h"
 #include "ui/WaveCuePlayer.h"
@@ -60,22 +61,11 @@ TEST(ParseWave, RefusesWhatIsNotPlayablePcm) {
         EXPECT_FALSE(ParseWave(image).Playable());
 }
 
-// An audio output that records what it was told.
-class RecordingOut : public AudioOut {
-public:
-    explicit RecordingOut(std::vector<std::string>* log) : log_(log) {}
-    void Start(const WaveClip& clip) override { log_->push_back("start " + std::to_string(clip.samples.size())); }
-    void Stop() override { log_->push_back("stop"); }
-
-private:
-    std::vector<std::string>* log_;
-};
-
 TEST(WaveCuePlayer, ANewCueStopsTheOneBeforeAndACueWithNoBytesIsSilent) {
     std::vector<std::string> log;
     CueImages images = BuiltInCueImages();
     images.error.clear();
-    WaveCuePlayer player(images, std::make_unique<RecordingOut>(&log));
+    WaveCuePlayer player(images, std::make_unique<test::RecordingAudioOut>(&log));
     player.PlayCue(Cue::ButtonClick);
     player.PlayCue(Cue::MouseOver);
     player.PlayCue(Cue::Error);

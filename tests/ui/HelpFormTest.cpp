@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "LayoutColors.h"
 #include "ui/HelpUnit.h"
 #include "ui/PageControl.h"
 #include "ui/WrappingTabBar.h"
@@ -135,8 +136,8 @@ TEST_F(HelpFormTest, PagesAreTheTenTabSheetsWithTheirMemos) {
         EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        EXPECT_EQ(memo->palette().color(QPalette::Base), QColor(0x06, 0x00, 0x42));
-        EXPECT_EQ(memo->palette().color(QPalette::Text), QColor(Qt::white));
+        EXPECT_EQ(memo->palette().color(QPalette::Base), test::layout::kNavy);
+        EXPECT_EQ(memo->palette().color(QPalette::Text), test::layout::kWhite);
     }
 }
 

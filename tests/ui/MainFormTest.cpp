@@ -2,6 +2,7 @@
 // of a server through the real list, and hover feedback.
 #include <gtest/gtest.h>
 
+#include "LayoutColors.h"
 #include "ModalBox.h"
 
 #include <QApplication>
@@ -22,12 +23,12 @@
 #include "platform/Cp1252.h"
 #include "platform/Registry.h"
 #include "store/ServerRecord.h"
-#include "ui/Colors.h"
 #include "ui/MainUnit.h"
 
 namespace tolvane::ui {
 namespace {
 
+namespace layout = test::layout;
 using test::ReadFile;
 using test::TempPrefix;
 using test::WriteFile;
@@ -141,35 +142,36 @@ TEST_F(MainForm, ColoursFollowTheLayout) {
     for (THyperLabel* button : {f.BtnAboutOK, f.BtnDelete, f.BtnLaunchSC, f.BtnAdd, f.BtnEdit, f.BtnMenu, f.BtnWeb,
                                 f.btnPing, f.BtnEmail, f.BtnCancel, f.BtnOk}) {
         SCOPED_TRACE(button->text().toStdString());
-        EXPECT_EQ(button->palette().color(QPalette::Window), kNavy);
+        EXPECT_EQ(button->palette().color(QPalette::Window), layout::kNavy);
         EXPECT_TRUE(button->autoFillBackground());
-        EXPECT_EQ(button->ColorLeave(), kGreen);
-        EXPECT_EQ(button->ColorEnter(), kWhite);
-        EXPECT_EQ(button->TextColor(), kGreen);
+        EXPECT_EQ(button->ColorLeave(), layout::kGreen);
+        EXPECT_EQ(button->ColorEnter(), layout::kWhite);
+        EXPECT_EQ(button->TextColor(), layout::kGreen);
         EXPECT_EQ(button->frameShape(), QFrame::NoFrame);
         EXPECT_EQ(button->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
     EXPECT_TRUE(f.BtnLaunchSC->wordWrap());
     EXPECT_TRUE(f.BtnAboutOK->wordWrap());
-    EXPECT_EQ(form->palette().color(QPalette::Window), kBlack);
-    EXPECT_EQ(f.LblStatus->palette().color(QPalette::Window), kNavy);
-    EXPECT_EQ(f.LblStatus->palette().color(QPalette::WindowText), kWhite);
+    EXPECT_EQ(form->palette().color(QPalette::Window), layout::kBlack);
+    EXPECT_EQ(f.LblStatus->palette().color(QPalette::Window), layout::kNavy);
+    EXPECT_EQ(f.LblStatus->palette().color(QPalette::WindowText), layout::kWhite);
     EXPECT_EQ(f.LblStatus->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(f.ServerList->palette().color(QPalette::Base), kSlate);
-    EXPECT_EQ(f.ServerList->palette().color(QPalette::Text), kWhite);
+    EXPECT_EQ(f.ServerList->palette().color(QPalette::Base), layout::kSlate);
+    EXPECT_EQ(f.ServerList->palette().color(QPalette::Text), layout::kWhite);
     EXPECT_EQ(f.ServerList->frameShape(), QFrame::NoFrame);
-    for (QFrame* silver : {f.Shape1, f.Shape2}) EXPECT_EQ(silver->palette().color(QPalette::Window), kSilver);
-    for (QFrame* grey : {f.Shape3, f.Shape4, f.Shape5, f.Shape6}) EXPECT_EQ(grey->palette().color(QPalette::Window), kGrey);
+    for (QFrame* silver : {f.Shape1, f.Shape2}) EXPECT_EQ(silver->palette().color(QPalette::Window), layout::kSilver);
+    for (QFrame* grey : {f.Shape3, f.Shape4, f.Shape5, f.Shape6})
+        EXPECT_EQ(grey->palette().color(QPalette::Window), layout::kGrey);
     for (QFrame* panel : {f.AddPanel, f.AboutPanel}) {
-        EXPECT_EQ(panel->palette().color(QPalette::Window), kBlack);
+        EXPECT_EQ(panel->palette().color(QPalette::Window), layout::kBlack);
         EXPECT_EQ(panel->frameShape(), QFrame::NoFrame);
     }
-    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), kGreen);
+    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), layout::kGreen);
     EXPECT_TRUE(f.Label1->font().bold());
-    EXPECT_EQ(f.LinkLabel1->palette().color(QPalette::WindowText), kLime);
+    EXPECT_EQ(f.LinkLabel1->palette().color(QPalette::WindowText), layout::kLime);
     EXPECT_TRUE(f.LinkLabel1->font().underline());
-    EXPECT_EQ(f.NameBox->ColorEnter(), kBlack);
-    EXPECT_EQ(f.IPbox->ColorLeave(), kBlack);
+    EXPECT_EQ(f.NameBox->ColorEnter(), layout::kBlack);
+    EXPECT_EQ(f.IPbox->ColorLeave(), layout::kBlack);
     EXPECT_EQ(f.NameBox->MaxLength(), 25);
 }
 
@@ -249,7 +251,6 @@ TEST_F(MainForm, StartsWithTheFactoryTableAndTheCurrentServerChecked) {
     EXPECT_EQ(form->HighlightedRow(), -1);
     EXPECT_EQ(StatusText(), QString::fromUtf8("Current Server  \u00B7  Battle.net"));
     EXPECT_FALSE(form->HoverSoundPlayed);
-    EXPECT_EQ(form->Store().state(), ServerStore::State::Open);
 }
 
 TEST_F(MainForm, StartsOnTheServerTheRegistryNames) {
@@ -374,7 +375,6 @@ TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
     QObject::connect(form.get(), &TMainForm::Closed, [&] { closed = true; });
     form->close();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(form->Store().state(), ServerStore::State::Closed);
 }
 
 // ---- choosing a server ----
@@ -457,11 +457,11 @@ TEST_F(Hover, OneCuePerVisitFromTheBackground) {
     MoveOver(form->BtnAdd, {20, 2});
     MoveOver(form->BtnAdd, {40, 5});
     EXPECT_EQ(HoverCues(), 1);
-    EXPECT_EQ(form->BtnAdd->TextColor(), kWhite);
+    EXPECT_EQ(form->BtnAdd->TextColor(), layout::kWhite);
 
     QTest::mouseMove(form->windowHandle(), QPoint(183, 31));  // background between BtnAdd and BtnDelete
     QApplication::processEvents();
-    EXPECT_EQ(form->BtnAdd->TextColor(), kGreen);
+    EXPECT_EQ(form->BtnAdd->TextColor(), layout::kGreen);
     MoveOver(form->BtnDelete);
     EXPECT_EQ(HoverCues(), 2);
 }
@@ -499,9 +499,9 @@ TEST_F(Hover, PanelButtonsLightUpButStaySilent) {
     QApplication::processEvents();
     for (THyperLabel* button : {form->BtnOk, form->BtnCancel}) {
         MoveOver(button);
-        EXPECT_EQ(button->TextColor(), kWhite);
+        EXPECT_EQ(button->TextColor(), layout::kWhite);
         MoveOver(form->AddPanel);
-        EXPECT_EQ(button->TextColor(), kGreen);
+        EXPECT_EQ(button->TextColor(), layout::kGreen);
     }
     EXPECT_EQ(HoverCues(), 0);
     // Over the panel the sound is not re-armed: a button after it stays silent.

@@ -1,5 +1,4 @@
-// The popup menus as real Qt menus on the offscreen platform, and Uninstall on a real prefix.
-#include <filesystem>
+// The popup menus as real Qt menus on the offscreen platform.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,14 +14,13 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "FakeView.h"
-#include "TempPrefix.h"
+#include "RecordingLinkOpener.h"
 #include "ui/Menus.h"
 
 namespace tolvane::ui {
 namespace {
 
-namespace fs = std::filesystem;
+using test::RecordingLinkOpener;
 
 // Captions of a menu's entries in order, separators as "-".
 std::vector<std::string> Entries(const QMenu& menu) {
@@ -223,75 +221,6 @@ TEST(MenuButtonPressTest, AnyPressClicksAndTurnsGreenOnlyALeftPressOpensTheMenu)
         }
         QTest::mouseRelease(label, button, {}, press);
     }
-}
-
-// --- Uninstall ---------------------------------------------------------------------------------
-
-struct UninstallCase {
-    const char* label;
-    std::vector<Answer> answers;
-    std::vector<std::string> present;  // data files there before, by their names on disk
-    bool filesGone;
-    bool secondBox;
-    bool terminate;
-};
-void PrintTo(const UninstallCase& c, std::ostream* os) { *os << c.label; }
-
-class UninstallTest : public ::testing::TestWithParam<UninstallCase> {
-protected:
-    fs::path Windows() const { return prefix.driveC() / "windows"; }
-
-    test::TempPrefix prefix;
-    ServerStore store{prefix.serverFile(), "C:\\WINDOWS\\TL.dat"};
-    test::FakeView view;
-};
-
-TEST_P(UninstallTest, AsksDeletesTheDataFilesAndSaysWhetherToEnd) {
-    const UninstallCase& c = GetParam();
-    store.OpenServerFile();
-    fs::remove(prefix.serverFile());
-    for (const auto& name : c.present) test::WriteFile(Windows() / name, "data");
-    test::WriteFile(Windows() / "Other.dat", "keep");
-    view.answers = c.answers;
-
-    const bool terminate = UninstallTolvane1Click(store, view, platform::Prefix(prefix.root()));
-
-    EXPECT_EQ(terminate, c.terminate);
-    for (const auto& name : c.present) EXPECT_EQ(fs::exists(Windows() / name), !c.filesGone) << name;
-    EXPECT_TRUE(fs::exists(Windows() / "Other.dat"));
-    EXPECT_EQ(store.state(), c.filesGone ? ServerStore::State::Closed : ServerStore::State::Open);
-    ASSERT_EQ(view.asked.size(), c.secondBox ? 2u : 1u);
-    EXPECT_EQ(view.asked[0].kind, Question::Warning);
-    EXPECT_EQ(view.asked[0].text, "This will uninstall Tolvane!");
-    if (c.secondBox) {
-        EXPECT_EQ(view.asked[1].kind, Question::WarningOkOnly);
-        EXPECT_EQ(view.asked[1].text, "Click OK and delete the Tolvane executable immediately.");
-    }
-    EXPECT_TRUE(view.cues.empty());
-}
-
-const std::vector<std::string> kAllThree{"Qivtl.dat", "Servers.dat", "TL.dat"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, UninstallTest,
-    ::testing::Values(
-        UninstallCase{"CancelKeepsEverything", {Answer::Cancel}, kAllThree, false, false, false},
-        UninstallCase{"ClosedFirstBoxKeepsEverything", {Answer::Closed}, kAllThree, false, false, false},
-        UninstallCase{"OkThenOkEnds", {Answer::Ok, Answer::Ok}, kAllThree, true, true, true},
-        UninstallCase{"SecondBoxClosedStaysOpen", {Answer::Ok, Answer::Closed}, kAllThree, true, true, false},
-        UninstallCase{"NoFilesStillAsksAndEnds", {Answer::Ok, Answer::Ok}, {}, true, true, true},
-        UninstallCase{"NamesInAnyLetterCase", {Answer::Ok, Answer::Ok}, {"QIVTL.DAT", "servers.dat", "Tl.Dat"}, true, true,
-                      true}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(UninstallTest, AFolderBearingADataFileNameIsLeftAlone) {
-    store.OpenServerFile();
-    fs::create_directories(Windows() / "Servers.dat" / "inside");
-    view.answers = {Answer::Ok, Answer::Ok};
-
-    EXPECT_TRUE(UninstallTolvane1Click(store, view, platform::Prefix(prefix.root())));
-    EXPECT_TRUE(fs::is_directory(Windows() / "Servers.dat" / "inside"));
-    EXPECT_FALSE(fs::exists(prefix.serverFile()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "RecordingLinkOpener.h"
 #include "ui/CheckListBox.h"
 #include "ui/HyperLabel.h"
 #include "ui/HyperTextBox.h"
@@ -50,13 +51,12 @@ TEST(HyperLabel, RecoloursOnEnterAndLeaveAndReportsClicksAndPresses) {
 }
 
 TEST(LinkLabel, OpensItsAddressOnALeftPressOnly) {
-    TLinkLabel link(QStringLiteral("someone"), QStringLiteral("mailto:someone@example.org"));
-    QStringList opened;
-    link.SetOpener([&](const QString& address) { opened << address; });
+    test::RecordingLinkOpener opener;
+    TLinkLabel link(QStringLiteral("someone"), QStringLiteral("mailto:someone@example.org"), opener);
     QTest::mouseClick(&link, Qt::RightButton);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opener.opened.empty());
     QTest::mouseClick(&link, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:someone@example.org")});
+    EXPECT_EQ(opener.opened, std::vector<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))});
 }
 
 class TextBox : public ::testing::Test {

@@ -1,0 +1,21 @@
+#pragma once
+// A throw-away prefix whose server file is open as after start-up (the factory table, in a
+// prefix with no registry yet), with the window as plain fields: what the command logic works
+// on in a test.
+#include "FakeView.h"
+#include "TempPrefix.h"
+#include "platform/Prefix.h"
+#include "store/ServerStore.h"
+
+namespace tolvane::test {
+
+struct StoreInPrefix {
+    StoreInPrefix() { store.OpenServerFile(); }
+
+    TempPrefix dir;
+    platform::Prefix prefix{dir.root()};
+    ServerStore store{dir.serverFile(), "C:\\WINDOWS\\TL.dat"};
+    FakeView view;
+};
+
+}  // namespace tolvane::test
