@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
 
 using namespace tolvane::platform::reg;
 

@@ -2,7 +2,7 @@
 
 #include "TempPrefix.h"
 #include "platform/Cp1252.h"
-#include "platform/RegWineServer.h"
+#include "platform/registry/RegWineServer.h"
 
 #include <cctype>
 #include <cerrno>

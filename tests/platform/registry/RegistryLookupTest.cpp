@@ -1,7 +1,7 @@
 // The look-ups that read one key straight from a file's text must answer exactly as the
 // fully parsed file does, on the headers and lines where a quick scan could go astray.
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
 
 #include "TempPrefix.h"
 #include "Wine.h"

@@ -1,4 +1,4 @@
-#include "platform/RegText.h"
+#include "platform/registry/RegText.h"
 
 #include "platform/Cp1252.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegView.h"
+#include "platform/registry/RegView.h"
 
 namespace tolvane::platform {
 

@@ -1,10 +1,10 @@
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/RegAtomicFile.h"
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
-#include "platform/RegWineServer.h"
+#include "platform/registry/RegAtomicFile.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
+#include "platform/registry/RegWineServer.h"
 
 #include <ctime>
 #include <memory>

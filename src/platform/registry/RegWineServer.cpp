@@ -1,7 +1,7 @@
-#include "platform/RegWineServer.h"
+#include "platform/registry/RegWineServer.h"
 
 #include "platform/Cp1252.h"
-#include "platform/RegAtomicFile.h"
+#include "platform/registry/RegAtomicFile.h"
 #include "platform/Waiting.h"
 
 #include <cerrno>

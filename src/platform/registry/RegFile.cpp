@@ -1,6 +1,6 @@
-#include "platform/RegFile.h"
+#include "platform/registry/RegFile.h"
 
-#include "platform/RegText.h"
+#include "platform/registry/RegText.h"
 
 #include <algorithm>
 #include <bit>
