@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace tolvane::platform::reg {
@@ -39,18 +38,6 @@ bool StartsWith(std::string_view s, std::size_t pos, std::string_view prefix) {
     return s.substr(pos, prefix.size()) == prefix;
 }
 
-KeyPath SplitPath(std::u16string_view path) {
-    KeyPath parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(u'\\', start);
-        if (end == std::u16string_view::npos) end = path.size();
-        if (end > start) parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Key paths as one text, their names joined by single backslashes; a name never holds one.
 // Names that match without regard to case have the same length, so paths of different
 // lengths never match.
@@ -67,63 +54,7 @@ std::u16string Joined(const KeyPath& path) {
 std::u16string Joined(std::u16string&& path) {
     bool clean = path.empty() || (path.front() != u'\\' && path.back() != u'\\');
     for (std::size_t i = 1; clean && i < path.size(); ++i) clean = !(path[i] == u'\\' && path[i - 1] == u'\\');
-    if (clean) return std::move(path);
-    std::u16string text;
-    text.reserve(path.size());
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(u'\\', start);
-        if (end == std::u16string_view::npos) end = path.size();
-        if (end > start) {
-            if (!text.empty()) text += u'\\';
-            text.append(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return text;
-}
-
-// The path of a section header written with ASCII names and no escapes besides the "\\"
-// between names, as nearly every header is: the text between the brackets as it stands.
-// Nothing for any other header, which then goes through Unescape.
-std::optional<std::string_view> PlainPath(std::string_view line, std::size_t start) {
-    bool nameStarted = false;
-    for (std::size_t pos = start; pos < line.size(); ++pos) {
-        const char c = line[pos];
-        if (c == ']') {
-            if (!nameStarted && pos > start) return std::nullopt;  // ends with a separator
-            return line.substr(start, pos - start);
-        }
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (c == '\\') {
-            if (!nameStarted || pos + 1 >= line.size() || line[pos + 1] != '\\') return std::nullopt;
-            ++pos;
-            nameStarted = false;
-            continue;
-        }
-        nameStarted = true;
-    }
-    return std::nullopt;
-}
-
-enum class Meeting { Apart, LeadsInto, Same };
-
-// How a joined key path meets a plain header path: the same path, the path of a key above
-// it, or neither.
-Meeting Meet(std::u16string_view key, std::string_view plain) {
-    std::size_t at = 0;
-    for (const char16_t c : key) {
-        if (at >= plain.size()) return Meeting::Apart;
-        if (c == u'\\') {
-            if (plain[at] != '\\') return Meeting::Apart;
-            at += 2;  // a plain path separates its names by "\\"
-            continue;
-        }
-        if (plain[at] == '\\' || !SameLetter(c, static_cast<char16_t>(plain[at]))) return Meeting::Apart;
-        ++at;
-    }
-    if (at == plain.size()) return Meeting::Same;
-    return !key.empty() && plain[at] == '\\' ? Meeting::LeadsInto : Meeting::Apart;
+    return clean ? std::move(path) : Joined(RegFile::PathFromUtf16(path));
 }
 
 // Steps through the names of a joined path.
@@ -174,14 +105,49 @@ std::string Utf16Bytes(std::u16string_view text, bool withZero) {
     return bytes;
 }
 
+// The text as lines: a line starts at the text's start or after a '\n' that is not its last
+// byte, and ends at its '\n' or the text's end. The text's end stands for "past the last line".
+
+// Where the line that starts at `start` ends: at its '\n', or the text's end.
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+    const void* end = std::memchr(text.data() + start, '\n', text.size() - start);
+    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) : text.size();
+}
+
+// Where the line after the one at `start` starts, or the text's end.
+std::size_t NextLine(std::string_view text, std::size_t start) {
+    return std::min(LineEnd(text, start) + 1, text.size());
+}
+
+// Where the line before the one at `start` (not the first) starts.
+std::size_t PreviousLine(std::string_view text, std::size_t start) {
+    const std::size_t end = start >= 2 ? text.rfind('\n', start - 2) : std::string_view::npos;
+    return end == std::string_view::npos ? 0 : end + 1;
+}
+
+// The line at `start` as it stands, with any '\r' before its '\n'.
+std::string_view RawLine(std::string_view text, std::size_t start) {
+    return text.substr(start, LineEnd(text, start) - start);
+}
+
+std::string_view LineAt(std::string_view text, std::size_t start) { return WithoutCr(RawLine(text, start)); }
+
+bool HoldsBackslash(std::string_view line) { return line.find('\\') != std::string_view::npos; }
+
+// Whether the line before the one at `start` (not the first) holds a backslash.
+bool LineBeforeHoldsBackslash(std::string_view text, std::size_t start) {
+    for (std::size_t at = start - 1; at > 0 && text[at - 1] != '\n'; --at)
+        if (text[at - 1] == '\\') return true;
+    return false;
+}
+
 // Hex bytes as Wine reads them: "01,02,\" with the rest on the next line; each number as
 // strtoul reads it (a "0x" in front allowed), at most 0xff. Returns false on malformed data,
 // and then `openAtEnd` tells whether it asked for a line past the last. `line` is advanced
 // past the continuation lines used.
-bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std::size_t pos, std::string& out,
-              bool& openAtEnd) {
+bool ParseHex(std::string_view all, std::size_t& line, std::size_t pos, std::string& out, bool& openAtEnd) {
     openAtEnd = false;
-    std::string_view text = WithoutCr(lines[line]);
+    std::string_view text = LineAt(all, line);
     const auto hex = [&](std::size_t at) { return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); };
     for (;;) {
         while (hex(pos)) {
@@ -200,12 +166,13 @@ bool ParseHex(const std::vector<std::string_view>& lines, std::size_t& line, std
         pos = SkipSpace(text, pos);
         if (pos == text.size()) return true;
         if (text[pos] != '\\') return false;
-        if (line + 1 >= lines.size()) {
+        const std::size_t next = NextLine(all, line);
+        if (next >= all.size()) {
             openAtEnd = true;
             return false;
         }
-        ++line;
-        text = WithoutCr(lines[line]);
+        line = next;
+        text = LineAt(all, line);
         pos = SkipSpace(text, 0);
     }
 }
@@ -288,115 +255,25 @@ bool PlainlyApart(std::string_view text, std::size_t pos, std::u16string_view ke
     return PlainlyApart(text, pos, key);
 }
 
-// The next section header at or after `from`: the header line's start and its '[' (both
-// text.size() when there is none). A header is a line whose first character that is not
-// white space is '['.
-std::pair<std::size_t, std::size_t> NextHeader(std::string_view text, std::size_t from) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin + from;
-    while (p < end && (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p))))) {
-        const char* start = p;
-        while (start > begin && start[-1] != '\n' && std::isspace(static_cast<unsigned char>(start[-1]))) --start;
-        if (start == begin || start[-1] == '\n')
-            return {static_cast<std::size_t>(start - begin), static_cast<std::size_t>(p - begin)};
-        ++p;
-    }
-    return {text.size(), text.size()};
+// One value's lines in the text.
+struct ValueLines {
+    Value value;
+    std::size_t first = 0;      // where its line starts
+    std::size_t end = 0;        // where the line after its last (continuation) line starts
+    std::size_t dataStart = 0;  // just past its '='
+    bool openAtEnd = false;     // its data ran out of lines while asking for one more
+};
+
+bool MayStartValue(std::string_view line) {
+    const char first = FirstChar(line);
+    return first == '"' || first == '@';
 }
 
-// The text's lines from `from` (a line start) up to `to`, without their '\n'.
-std::vector<std::string_view> LinesOf(std::string_view text, std::size_t from, std::size_t to) {
-    std::vector<std::string_view> lines;
-    while (from < to) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string_view::npos || end > to) end = to;
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
-
-std::optional<RegFile> RegFile::Parse(std::string text) {
-    RegFile file;
-    const std::string_view all = file.storage_->emplace_back(std::move(text));
-    std::size_t count = 1;
-    for (const char* p = all.data(); (p = static_cast<const char*>(std::memchr(p, '\n', all.data() + all.size() - p)));
-         ++p)
-        ++count;
-    file.lines_.reserve(count);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) {
-            file.lines_.push_back(all.substr(start));
-            file.finalNewline_ = false;
-            break;
-        }
-        file.lines_.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    if (file.lines_.empty() || WithoutCr(file.lines_.front()) != kHeader) return std::nullopt;
-    file.crlf_ = file.lines_.front().size() > kHeader.size();
-    file.IndexSections();
-    return file;
-}
-
-RegFile RegFile::Empty() {
-    RegFile file;
-    file.lines_ = {kHeader, ";; All keys relative to REGISTRY\\\\Machine", ""};
-    // Wine takes a registry without this line for a 32-bit installation.
-    file.lines_.push_back(sizeof(void*) > 4 ? "#arch=win64" : "#arch=win32");
-    return file;
-}
-
-KeyPath RegFile::PathFromCp1252(std::string_view keyPath) {
-    return SplitPath(Utf16FromCp1252(keyPath));
-}
-
-RegFile::Section RegFile::ReadHeader(std::string_view line, std::size_t pos) {
-    Section section;
-    std::u16string path;
-    if (const auto plain = PlainPath(line, pos + 1)) {
-        section.plain = *plain;
-        section.isPlain = true;
-    } else if (Unescape(line, pos + 1, ']', path)) {
-        section.path = Joined(std::move(path));
-    } else {
-        section.valid = false;
-    }
-    return section;
-}
-
-void RegFile::IndexSections() {
-    sections_.clear();
-    sections_.reserve(lines_.size() / 4);  // a wineboot registry has about one section in five lines
-    for (std::size_t i = 0; i < lines_.size();) {
-        if (const auto section = SectionAt(i)) {
-            if (!sections_.empty()) sections_.back().end = i;
-            sections_.push_back(std::move(*section));
-            sections_.back().end = lines_.size();
-            ++i;
-            continue;
-        }
-        i = NextEntry(lines_, i);  // a header among a value's data lines is data
-    }
-}
-
-std::optional<RegFile::Section> RegFile::SectionAt(std::size_t i) const {
-    const std::string_view line = WithoutCr(lines_[i]);
-    const std::size_t pos = SkipSpace(line, 0);
-    if (pos == line.size() || line[pos] != '[') return std::nullopt;
-    Section section = ReadHeader(line, pos);
-    section.header = i;
-    return section;
-}
-
-std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::string_view>& lines,
-                                                       std::size_t line) {
-    const std::string_view text = WithoutCr(lines[line]);
+// The value whose line starts at `line`, as Wine loads it: a line whose name and '=' read is
+// a value, and data Wine cannot read leaves it empty, of type REG_NONE. Nothing for a line
+// that is no value.
+std::optional<ValueLines> ParseValue(std::string_view all, std::size_t line) {
+    const std::string_view text = LineAt(all, line);
     ValueLines result;
     result.first = line;
     std::size_t pos = SkipSpace(text, 0);
@@ -411,15 +288,16 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
     }
     pos = SkipSpace(text, pos);
     if (pos == text.size() || text[pos] != '=') return std::nullopt;
-    result.dataStart = ++pos;
+    ++pos;
+    result.dataStart = line + pos;
     pos = SkipSpace(text, pos);
 
     // From here on the value is there for Wine whatever its data: data it cannot read leaves
     // the value empty, of type REG_NONE (and so overrides an earlier line of the same name).
-    const auto unreadable = [&](std::size_t end, bool openAtEnd) {
+    const auto unreadable = [&](std::size_t last, bool openAtEnd) {
         result.value.type = kRegNone;
         result.value.data.clear();
-        result.end = end;
+        result.end = NextLine(all, last);
         result.openAtEnd = openAtEnd;
         return result;
     };
@@ -429,10 +307,10 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
     for (const auto& form : kStringForms) {
         if (!StartsWith(text, pos, form.prefix)) continue;
         std::u16string data;
-        if (!Unescape(text, pos + form.prefix.size(), '"', data)) return unreadable(line + 1, false);
+        if (!Unescape(text, pos + form.prefix.size(), '"', data)) return unreadable(line, false);
         result.value.type = form.type;
         result.value.data = Utf16Bytes(data, true);
-        result.end = line + 1;
+        result.end = NextLine(all, line);
         return result;
     }
     if (StartsWith(text, pos, "dword:")) {
@@ -440,7 +318,7 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
         const auto value = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
         result.value.type = kRegDword;
         for (int i = 0; i < 4; ++i) result.value.data.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        result.end = line + 1;
+        result.end = NextLine(all, line);
         return result;
     }
     if (StartsWith(text, pos, "hex:")) {
@@ -451,131 +329,73 @@ std::optional<RegFile::ValueLines> RegFile::ParseValue(const std::vector<std::st
         const std::string rest(text.substr(pos + 4));
         char* end = nullptr;
         const unsigned long type = std::strtoul(rest.c_str(), &end, 16);
-        if (std::string_view(end).substr(0, 2) != "):") return unreadable(line + 1, false);
+        if (std::string_view(end).substr(0, 2) != "):") return unreadable(line, false);
         result.value.type = static_cast<std::uint32_t>(type);
         pos += 4 + static_cast<std::size_t>(end - rest.c_str()) + 2;
     } else {
-        return unreadable(line + 1, false);
+        return unreadable(line, false);
     }
     std::size_t last = line;
     bool openAtEnd = false;
-    if (!ParseHex(lines, last, pos, result.value.data, openAtEnd)) return unreadable(last + 1, openAtEnd);
-    result.end = last + 1;
+    if (!ParseHex(all, last, pos, result.value.data, openAtEnd)) return unreadable(last, openAtEnd);
+    result.end = NextLine(all, last);
     return result;
 }
 
-std::size_t RegFile::NextEntry(const std::vector<std::string_view>& lines, std::size_t line) {
+// Where the entry after the one whose line starts at `line` starts: after a value, past the
+// lines its data continues on.
+std::size_t NextEntry(std::string_view text, std::size_t line) {
     // Only data with a backslash in its line can go on to the next line.
-    const char first = FirstChar(lines[line]);
-    if ((first != '"' && first != '@') || lines[line].find('\\') == std::string_view::npos) return line + 1;
-    const auto value = ParseValue(lines, line);
-    return value ? value->end : line + 1;
+    const std::string_view raw = RawLine(text, line);
+    if (!MayStartValue(raw) || !HoldsBackslash(raw)) return NextLine(text, line);
+    const auto value = ParseValue(text, line);
+    return value ? value->end : NextLine(text, line);
 }
 
-bool RegFile::ContinuesValue(std::string_view text, std::size_t start) {
-    // Back over the lines above that hold a backslash: the line before them cannot go on.
-    std::size_t from = start;
-    while (from > 0) {
-        const std::size_t previous = from >= 2 ? text.rfind('\n', from - 2) : std::string_view::npos;
-        const std::size_t lineStart = previous == std::string_view::npos ? 0 : previous + 1;
-        if (text.substr(lineStart, from - 1 - lineStart).find('\\') == std::string_view::npos) break;
-        from = lineStart;
-    }
-    if (from == start) return false;
-    std::size_t lineEnd = text.find('\n', start);
-    if (lineEnd == std::string_view::npos) lineEnd = text.size();
-    const std::vector<std::string_view> lines = LinesOf(text, from, std::max(lineEnd, start + 1));
-    const std::size_t target = lines.size() - 1;
-    std::size_t i = 0;
-    while (i < target) i = NextEntry(lines, i);
-    return i > target;
-}
-
-std::size_t RegFile::SafeEnd() const {
-    const std::size_t count = lines_.size();
-    if (count == 0 || lines_.back().find('\\') == std::string_view::npos) return count;
-    // The last line holds a backslash: walk the lines from the last one that cannot go on.
-    std::size_t i = count - 1;
-    while (i > 0 && lines_[i - 1].find('\\') != std::string_view::npos) --i;
-    while (i < count) {
-        const std::size_t next = NextEntry(lines_, i);
-        if (next >= count) {
-            const auto value = FirstChar(lines_[i]) == '"' || FirstChar(lines_[i]) == '@' ? ParseValue(lines_, i)
-                                                                                          : std::nullopt;
-            return value && value->openAtEnd ? i : count;
-        }
-        i = next;
-    }
-    return count;
-}
-
-std::vector<RegFile::ValueLines> RegFile::ValuesOf(const Section& section) const {
+// The values between `from` and `end` (line starts), in file order.
+std::vector<ValueLines> ValuesIn(std::string_view text, std::size_t from, std::size_t end) {
     std::vector<ValueLines> values;
-    for (std::size_t i = section.header + 1; i < section.end;) {
-        const char first = FirstChar(lines_[i]);
-        std::optional<ValueLines> value = first == '"' || first == '@' ? ParseValue(lines_, i) : std::nullopt;
+    for (std::size_t at = from; at < end;) {
+        std::optional<ValueLines> value = MayStartValue(RawLine(text, at)) ? ParseValue(text, at) : std::nullopt;
         if (value) {
-            i = value->end;
+            at = value->end;
             values.push_back(std::move(*value));
         } else {
-            ++i;
+            at = NextLine(text, at);
         }
     }
     return values;
 }
 
-std::u16string RegFile::PathOf(const Section& section) {
-    if (!section.isPlain) return section.path;
+// The path of a header line (without its line ending), '[' at pos, its names joined by
+// single backslashes; nothing when the header cannot be read, and Wine skips its values.
+std::optional<std::u16string> ReadHeader(std::string_view line, std::size_t pos) {
     std::u16string path;
-    path.reserve(section.plain.size());
-    for (std::size_t i = 0; i < section.plain.size(); ++i) {
-        path.push_back(static_cast<char16_t>(section.plain[i]));
-        if (section.plain[i] == '\\') ++i;  // "\\" between names
-    }
-    return path;
+    if (!Unescape(line, pos + 1, ']', path)) return std::nullopt;
+    return Joined(std::move(path));
 }
 
-bool RegFile::SamePath(const Section& section, std::u16string_view key) {
-    if (section.isPlain) return Meet(key, section.plain) == Meeting::Same;
-    return section.path.size() == key.size() && ComparePaths(section.path, key) == 0;
+enum class Meeting { Apart, LeadsInto, Same };
+
+// A key to look up: its joined path, and the way a header writes it when its names are plain.
+struct KeyMatch {
+    explicit KeyMatch(const KeyPath& key) : joined(Joined(key)), plain(PlainHeaderOf(joined)) {}
+    std::u16string joined;
+    std::optional<std::string> plain;
+};
+
+// How the key meets the path of the header whose line starts at `start` ('[' at bracket): the
+// same path, the path of a key below it, or neither. Most headers are told apart by their
+// first bytes, without finding where their line ends.
+Meeting MeetHeader(std::string_view text, std::size_t start, std::size_t bracket, const KeyMatch& key) {
+    if (key.plain ? PlainlyApart(text, bracket, key.joined, *key.plain) : PlainlyApart(text, bracket, key.joined))
+        return Meeting::Apart;
+    const std::optional<std::u16string> path = ReadHeader(LineAt(text, start), bracket - start);
+    if (!path) return Meeting::Apart;
+    if (path->size() == key.joined.size() && ComparePaths(*path, key.joined) == 0) return Meeting::Same;
+    return IsPrefixOf(key.joined, *path) ? Meeting::LeadsInto : Meeting::Apart;
 }
 
-bool RegFile::LeadsInto(std::u16string_view key, const Section& section) {
-    if (section.isPlain) return Meet(key, section.plain) != Meeting::Apart;
-    return IsPrefixOf(key, section.path);
-}
-
-bool RegFile::KeyExists(const KeyPath& key) const {
-    if (key.empty()) return true;
-    const std::u16string joined = Joined(key);
-    return std::any_of(sections_.begin(), sections_.end(),
-                       [&](const Section& s) { return s.valid && LeadsInto(joined, s); });
-}
-
-const RegFile::Section* RegFile::LastSectionOf(const KeyPath& keyPath) const {
-    const std::u16string key = Joined(keyPath);
-    const Section* found = nullptr;
-    for (const auto& s : sections_)
-        if (s.valid && SamePath(s, key)) found = &s;
-    return found;
-}
-
-std::optional<Value> RegFile::FindValue(const KeyPath& keyPath, std::u16string_view name) const {
-    const std::u16string key = Joined(keyPath);
-    std::optional<Value> found;
-    for (const auto& s : sections_) {
-        if (!s.valid || !SamePath(s, key)) continue;
-        for (auto& v : ValuesOf(s))
-            if (SameName(v.value.name, name)) found = std::move(v.value);
-    }
-    return found;
-}
-
-bool RegFile::IsRegistryText(std::string_view text) {
-    return WithoutCr(text.substr(0, text.find('\n'))) == kHeader;
-}
-
-namespace {
 // What a line before the first key says of the prefix's kind: 64-bit, 32-bit, or nothing.
 std::optional<bool> ArchOfLine(std::string_view line) {
     line = WithoutCr(line);
@@ -583,33 +403,34 @@ std::optional<bool> ArchOfLine(std::string_view line) {
     if (line == "#arch=win32") return false;
     return std::nullopt;
 }
+
 bool IsSectionLine(std::string_view line) {
     const std::size_t pos = SkipSpace(line, 0);
     return pos < line.size() && line[pos] == '[';
 }
+
+bool IsRegistryText(std::string_view text) { return WithoutCr(text.substr(0, text.find('\n'))) == kHeader; }
+
 }  // namespace
 
-bool RegFile::Is64BitText(std::string_view text) {
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        if (IsSectionLine(line)) break;
-        if (const auto arch = ArchOfLine(line)) return *arch;
-        start = end + 1;
-    }
-    return sizeof(void*) > 4;
+std::optional<RegFile> RegFile::Parse(std::string text) {
+    if (!IsRegistryText(text)) return std::nullopt;
+    RegFile file;
+    file.text_ = std::move(text);
+    file.crlf_ = LineEnd(file.text_, 0) > kHeader.size();
+    file.IndexSections();
+    return file;
 }
 
-bool RegFile::Is64Bit() const {
-    for (const std::string_view line : lines_) {
-        if (IsSectionLine(line)) break;
-        if (const auto arch = ArchOfLine(line)) return *arch;
-    }
-    return sizeof(void*) > 4;
+RegFile RegFile::Empty() {
+    RegFile file;
+    file.text_ = std::string(kHeader) + "\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+    // Wine takes a registry without this line for a 32-bit installation.
+    file.text_ += sizeof(void*) > 4 ? "#arch=win64\n" : "#arch=win32\n";
+    return file;
 }
 
-std::optional<std::string> RegFile::FromExport(std::string_view exported, const KeyPath& key) {
+std::optional<RegFile> RegFile::FromExport(std::string_view exported, const KeyPath& key) {
     if (exported.starts_with("\xEF\xBB\xBF")) exported.remove_prefix(3);
     constexpr std::string_view kExportHeader = "Windows Registry Editor Version 5.00";
     if (WithoutCr(exported.substr(0, exported.find('\n'))) != kExportHeader) return std::nullopt;
@@ -637,65 +458,109 @@ std::optional<std::string> RegFile::FromExport(std::string_view exported, const 
         }
         start = end;
     }
-    return text;
+    return Parse(std::move(text));
 }
 
-template <typename Visit>
-void RegFile::ForEachSectionOf(std::string_view text, std::u16string_view key, bool withBelow, Visit&& visit) {
-    // The first line is Wine's own header, never a section's.
-    const std::size_t first = text.find('\n');
-    if (first == std::string_view::npos) return;
-    const std::optional<std::string> plainKey = PlainHeaderOf(key);
-    auto [start, bracket] = NextHeader(text, first + 1);
-    while (start < text.size()) {
-        if (plainKey ? PlainlyApart(text, bracket, key, *plainKey) : PlainlyApart(text, bracket, key)) {
-            std::tie(start, bracket) = NextHeader(text, bracket + 1);
-            continue;
-        }
-        std::size_t lineEnd = text.find('\n', bracket);
-        if (lineEnd == std::string_view::npos) lineEnd = text.size();
-        const Section section = ReadHeader(WithoutCr(text.substr(start, lineEnd - start)), bracket - start);
-        auto next = NextHeader(text, std::min(lineEnd + 1, text.size()));
-        const bool meets = section.valid && (withBelow ? LeadsInto(key, section) : SamePath(section, key)) &&
-                           !ContinuesValue(text, start);
-        if (meets) {
-            // The section runs on over headers that Wine reads as a value's data.
-            while (next.first < text.size() && ContinuesValue(text, next.first)) {
-                const std::size_t end = text.find('\n', next.second);
-                next = NextHeader(text, end == std::string_view::npos ? text.size() : end + 1);
-            }
-            if (!visit(std::min(lineEnd + 1, text.size()), next.first)) return;
-        }
-        std::tie(start, bracket) = next;
+KeyPath RegFile::PathFromCp1252(std::string_view keyPath) { return PathFromUtf16(Utf16FromCp1252(keyPath)); }
+
+KeyPath RegFile::PathFromUtf16(std::u16string_view path) {
+    KeyPath parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
     }
+    return parts;
 }
 
-bool RegFile::KeyExistsIn(std::string_view text, const KeyPath& key) {
-    if (key.empty()) return true;
-    bool found = false;
-    ForEachSectionOf(text, Joined(key), true, [&](std::size_t, std::size_t) {
-        found = true;
-        return false;
-    });
-    return found;
+void RegFile::IndexSections() {
+    // A header is a line whose first character that is not white space is '['; the headers
+    // are found by their '[' alone, without going through the lines between them. A header
+    // line is data, though, when a value above runs on over it: only a value whose lines
+    // hold backslashes can, so the entries are walked from the line after the last one
+    // without a backslash, or from the last place already known to start an entry.
+    sections_.clear();
+    sections_.reserve(text_.size() / 128);  // a wineboot registry has a section in about 190 bytes
+    std::size_t known = NextLine(text_, 0);  // Wine's header line is an entry of its own
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* p = begin + known;
+         p < end && (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)))); ++p) {
+        const char* line = p;
+        while (line > begin && line[-1] != '\n' && std::isspace(static_cast<unsigned char>(line[-1]))) --line;
+        if (line == begin || line[-1] != '\n') continue;
+        const auto start = static_cast<std::size_t>(line - begin);
+        std::size_t entry = start;
+        while (entry > known && LineBeforeHoldsBackslash(text_, entry)) entry = PreviousLine(text_, entry);
+        while (entry < start) entry = NextEntry(text_, entry);
+        known = entry;
+        if (entry == start) sections_.push_back({start, static_cast<std::size_t>(p - begin), 0});
+        else p = begin + entry - 1;  // on after the value that takes the line as its data
+    }
+    for (std::size_t k = 0; k < sections_.size(); ++k)
+        sections_[k].end = k + 1 < sections_.size() ? sections_[k + 1].header : text_.size();
 }
 
-std::optional<Value> RegFile::FindValueIn(std::string_view text, const KeyPath& key, std::u16string_view name) {
-    std::optional<Value> found;
-    ForEachSectionOf(text, Joined(key), false, [&](std::size_t body, std::size_t end) {
-        const std::vector<std::string_view> lines = LinesOf(text, body, end);
-        for (std::size_t i = 0; i < lines.size();) {
-            auto value = ParseValue(lines, i);
-            if (!value) {
-                ++i;
-                continue;
-            }
-            i = value->end;
-            if (SameName(value->value.name, name)) found = std::move(value->value);
+std::string_view RegFile::HeaderLine(const Section& section) const { return LineAt(text_, section.header); }
+
+std::size_t RegFile::SafeEnd() const {
+    const std::size_t size = text_.size();
+    if (size == 0) return size;
+    // The last line: the one that holds the text's last byte, or ends with it.
+    const std::size_t lastEnd = text_.back() == '\n' ? size - 1 : size;
+    const std::size_t cut = lastEnd > 0 ? text_.rfind('\n', lastEnd - 1) : std::string::npos;
+    const std::size_t last = cut == std::string::npos ? 0 : cut + 1;
+    if (!HoldsBackslash(RawLine(text_, last))) return size;
+    // The last line holds a backslash: walk the lines from the last one that cannot go on.
+    std::size_t i = last;
+    while (i > 0 && LineBeforeHoldsBackslash(text_, i)) i = PreviousLine(text_, i);
+    while (i < size) {
+        const std::size_t next = NextEntry(text_, i);
+        if (next >= size) {
+            const auto value = MayStartValue(RawLine(text_, i)) ? ParseValue(text_, i) : std::nullopt;
+            return value && value->openAtEnd ? i : size;
         }
-        return true;
+        i = next;
+    }
+    return size;
+}
+
+bool RegFile::KeyExists(const KeyPath& keyPath) const {
+    if (keyPath.empty()) return true;
+    const KeyMatch key(keyPath);
+    return std::any_of(sections_.begin(), sections_.end(), [&](const Section& s) {
+        return MeetHeader(text_, s.header, s.bracket, key) != Meeting::Apart;
     });
+}
+
+const RegFile::Section* RegFile::LastSectionOf(const KeyPath& keyPath) const {
+    const KeyMatch key(keyPath);
+    const Section* found = nullptr;
+    for (const auto& s : sections_)
+        if (MeetHeader(text_, s.header, s.bracket, key) == Meeting::Same) found = &s;
     return found;
+}
+
+std::optional<Value> RegFile::FindValue(const KeyPath& keyPath, std::u16string_view name) const {
+    const KeyMatch key(keyPath);
+    std::optional<Value> found;
+    for (const auto& s : sections_) {
+        if (MeetHeader(text_, s.header, s.bracket, key) != Meeting::Same) continue;
+        for (auto& v : ValuesIn(text_, NextLine(text_, s.header), s.end))
+            if (SameName(v.value.name, name)) found = std::move(v.value);
+    }
+    return found;
+}
+
+bool RegFile::Is64Bit() const {
+    for (std::size_t at = 0; at < text_.size(); at = NextLine(text_, at)) {
+        const std::string_view line = RawLine(text_, at);
+        if (IsSectionLine(line)) break;
+        if (const auto arch = ArchOfLine(line)) return *arch;
+    }
+    return sizeof(void*) > 4;
 }
 
 std::string RegFile::Line(std::string_view text) const {
@@ -705,28 +570,38 @@ std::string RegFile::Line(std::string_view text) const {
 }
 
 void RegFile::ReplaceLines(std::size_t at, std::size_t count, const std::vector<std::string>& lines) {
-    std::vector<std::string_view> views;
-    views.reserve(lines.size());
-    for (const std::string& line : lines) views.push_back(storage_->emplace_back(line));
-    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(at);
-    lines_.erase(first, first + static_cast<std::ptrdiff_t>(count));
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), views.begin(), views.end());
+    // Lines that take the place of the last line, or follow it, where that has no line ending
+    // of its own: they leave the file without one, as it was.
+    const bool unterminated = at + count == text_.size() && !text_.empty() && text_.back() != '\n';
+    std::string bytes;
+    const std::size_t firstLine = unterminated && count == 0 ? 1 : 0;
+    if (firstLine) bytes += '\n';
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        bytes += lines[k];
+        if (k + 1 < lines.size() || !unterminated) bytes += '\n';
+    }
+    text_.replace(at, count, bytes);
 
     // Sections before keep their places, headers among the new lines come in, headers among
     // the old ones go, and the sections after move along.
     std::vector<Section> sections;
-    sections.reserve(sections_.size() + views.size());
+    sections.reserve(sections_.size() + lines.size());
     std::size_t i = 0;
-    for (; i < sections_.size() && sections_[i].header < at; ++i) sections.push_back(std::move(sections_[i]));
-    for (std::size_t k = at; k < at + views.size(); ++k)
-        if (auto section = SectionAt(k)) sections.push_back(std::move(*section));
+    for (; i < sections_.size() && sections_[i].header < at; ++i) sections.push_back(sections_[i]);
+    for (std::size_t line = at + firstLine; line < at + bytes.size(); line = NextLine(text_, line)) {
+        const std::string_view text = LineAt(text_, line);
+        const std::size_t pos = SkipSpace(text, 0);
+        if (pos < text.size() && text[pos] == '[') sections.push_back({line, line + pos, 0});
+    }
     for (; i < sections_.size(); ++i) {
         if (sections_[i].header < at + count) continue;
-        sections_[i].header = sections_[i].header - count + views.size();
-        sections.push_back(std::move(sections_[i]));
+        Section moved = sections_[i];
+        moved.header = moved.header - count + bytes.size();
+        moved.bracket = moved.bracket - count + bytes.size();
+        sections.push_back(moved);
     }
     for (std::size_t k = 0; k < sections.size(); ++k)
-        sections[k].end = k + 1 < sections.size() ? sections[k + 1].header : lines_.size();
+        sections[k].end = k + 1 < sections.size() ? sections[k + 1].header : text_.size();
     sections_ = std::move(sections);
 }
 
@@ -745,33 +620,35 @@ void RegFile::AddSection(const KeyPath& key, std::time_t now) {
     const std::string time = "#time=" + Stamp("%llx", (seconds + kSecondsFrom1601To1970) * 10000000ULL);
 
     // Wine writes keys depth first in sorted order: go before the first key that sorts after.
-    std::size_t at = lines_.size();
+    std::size_t at = text_.size();
     const std::u16string joined = Joined(key);
     for (const auto& s : sections_) {
-        if (s.valid && ComparePaths(PathOf(s), joined) > 0) {
+        const std::optional<std::u16string> path = ReadHeader(HeaderLine(s), s.bracket - s.header);
+        if (path && ComparePaths(*path, joined) > 0) {
             at = s.header;
-            if (at > 0 && FirstChar(lines_[at - 1]) == '\0') --at;  // before the blank line that leads into it
+            // before the blank line that leads into it
+            if (at > 0 && FirstChar(RawLine(text_, PreviousLine(text_, at))) == '\0') at = PreviousLine(text_, at);
             break;
         }
     }
     // A cut-short file whose last value asks for more data would take the new lines as
     // that data: the new key then goes before the last section instead.
-    if (at == lines_.size() && SafeEnd() < lines_.size() && !sections_.empty() && sections_.back().header < SafeEnd())
+    if (at == text_.size() && SafeEnd() < text_.size() && !sections_.empty() && sections_.back().header < SafeEnd())
         at = sections_.back().header;
     ReplaceLines(at, 0, {Line(""), Line(header), Line(time)});
 }
 
 void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16string_view text, std::time_t now) {
     const std::string data = "\"" + Escape(text, "\"") + "\"";
-    const std::u16string joined = Joined(key);
+    const KeyMatch match(key);
     std::optional<ValueLines> existing;
     for (const auto& s : sections_) {
-        if (!s.valid || !SamePath(s, joined)) continue;
-        for (auto& v : ValuesOf(s))
+        if (MeetHeader(text_, s.header, s.bracket, match) != Meeting::Same) continue;
+        for (auto& v : ValuesIn(text_, NextLine(text_, s.header), s.end))
             if (SameName(v.value.name, name)) existing = std::move(v);
     }
     if (existing) {
-        std::string line = std::string(lines_[existing->first].substr(0, existing->dataStart)) + data;
+        const std::string line = text_.substr(existing->first, existing->dataStart - existing->first) + data;
         ReplaceLines(existing->first, existing->end - existing->first, {Line(line)});
         return;
     }
@@ -781,9 +658,9 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     const Section& section = *LastSectionOf(key);
     const std::string line =
         (name.empty() ? std::string("@=") : "\"" + Escape(name, "\"") + "\"=") + data;
-    std::size_t at = section.header + 1;
-    while (at < section.end && FirstChar(lines_[at]) == '#') ++at;  // #time, #class, #link
-    for (const auto& v : ValuesOf(section)) {
+    std::size_t at = NextLine(text_, section.header);
+    while (at < section.end && FirstChar(RawLine(text_, at)) == '#') at = NextLine(text_, at);  // #time, #class, #link
+    for (const auto& v : ValuesIn(text_, NextLine(text_, section.header), section.end)) {
         if (CompareNames(v.value.name, name) > 0) {
             at = v.first;
             break;
@@ -797,23 +674,12 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
 std::vector<std::pair<std::u16string, Value>> RegFile::Values() const {
     std::vector<std::pair<std::u16string, Value>> out;
     for (const Section& section : sections_) {
-        if (!section.valid) continue;
-        const std::u16string path = PathOf(section);
-        for (ValueLines& v : ValuesOf(section)) out.emplace_back(path, std::move(v.value));
+        const std::optional<std::u16string> path = ReadHeader(HeaderLine(section), section.bracket - section.header);
+        if (!path) continue;
+        for (ValueLines& v : ValuesIn(text_, NextLine(text_, section.header), section.end))
+            out.emplace_back(*path, std::move(v.value));
     }
     return out;
-}
-
-std::string RegFile::Text() const {
-    std::string text;
-    std::size_t size = 0;
-    for (const auto& line : lines_) size += line.size() + 1;
-    text.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        text += lines_[i];
-        if (i + 1 < lines_.size() || finalNewline_) text += '\n';
-    }
-    return text;
 }
 
 }  // namespace tolvane::platform::reg
