@@ -1,13 +1,13 @@
-// The registry file: any text that starts as a registry file is read the same by the quick
-// look-ups on its text and by the parsed file, and writing "Server List" changes that value
-// alone: every other value reads as before, as Wine would load it.
+// The registry file: in any text that starts as a registry file, looking up a key's value
+// finds what the whole file read value by value holds, and writing "Server List" changes that
+// value alone: every other value reads as before, as Wine would load it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
 
 using namespace tolvane::platform::reg;
 
@@ -33,38 +33,39 @@ bool Same(const std::optional<Value>& a, const std::optional<Value>& b) {
     return !a || (a->type == b->type && a->data == b->data);
 }
 
+std::optional<Value> Held(const Folded& folded, const std::u16string& key, const std::u16string& name) {
+    const auto values = folded.find(key);
+    if (values == folded.end()) return std::nullopt;
+    const auto value = values->second.find(name);
+    if (value == values->second.end()) return std::nullopt;
+    return value->second;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::optional<RegFile> file = RegFile::Parse(text);
+    std::optional<RegFile> file = RegFile::Parse(std::string(reinterpret_cast<const char*>(data), size));
     if (!file) return 0;
 
     // The game's key, or the first key the file has.
-    KeyPath key = RegFile::PathFromCp1252("Software\\Battle.net\\Configuration");
+    std::u16string joined = u"Software\\Battle.net\\Configuration";
     const auto values = file->Values();
-    if (size % 2 && !values.empty()) {
-        key.clear();
-        const std::u16string& joined = values.front().first;
-        std::size_t start = 0;
-        while (start <= joined.size()) {
-            std::size_t end = joined.find(u'\\', start);
-            if (end == std::u16string::npos) end = joined.size();
-            if (end > start) key.push_back(joined.substr(start, end - start));
-            start = end + 1;
-        }
-        if (key.empty()) return 0;
-    }
+    if (size % 2 && !values.empty()) joined = values.front().first;
+    const KeyPath key = RegFile::PathFromUtf16(joined);
+    if (key.empty()) return 0;
     const std::u16string name = u"Server List";
-    Check(RegFile::KeyExistsIn(text, key) == file->KeyExists(key));
-    Check(Same(RegFile::FindValueIn(text, key, name), file->FindValue(key, name)));
 
     Folded expected = Fold(*file);
-    std::u16string joined;
-    for (const auto& part : key) joined += (joined.empty() ? u"" : u"\\") + part;
+    Check(Same(file->FindValue(key, name), Held(expected, joined, name)));
+    if (!values.empty()) {
+        const auto& [firstKey, firstValue] = values.front();
+        Check(file->KeyExists(RegFile::PathFromUtf16(firstKey)));
+        Check(Same(file->FindValue(RegFile::PathFromUtf16(firstKey), firstValue.name),
+                   Held(expected, firstKey, firstValue.name)));
+    }
+
     file->SetString(key, name, u"192.0.2.45", 1797136386);
-    const std::string written = file->Text();
-    const std::optional<RegFile> reread = RegFile::Parse(written);
+    const std::optional<RegFile> reread = RegFile::Parse(file->Text());
     Check(reread.has_value());
 
     Value chosen;
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chosen.type = kRegSz;
     for (const char16_t c : std::u16string(u"192.0.2.45")) chosen.data += {static_cast<char>(c), '\0'};
     chosen.data.append(2, '\0');
-    Check(Same(RegFile::FindValueIn(written, key, name), chosen));
+    Check(Same(reread->FindValue(key, name), chosen));
 
     Folded actual = Fold(*reread);
     expected[joined][name] = chosen;

@@ -19,7 +19,7 @@
 
 #include "TempPrefix.h"
 #include "Wine.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/CurrentServer.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "store/ServerList.h"
 
 namespace tolvane {

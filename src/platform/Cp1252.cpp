@@ -32,8 +32,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i], advancing i; returns U+FFFD for an ill-formed one.
-char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+}  // namespace
+
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i++]);
     if (b0 < 0x80) return b0;
     int extra;
@@ -42,16 +43,14 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; min = 0x80; }
     else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; min = 0x800; }
     else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; min = 0x10000; }
-    else return 0xFFFD;
+    else return std::nullopt;
     for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return std::nullopt;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
     return cp;
 }
-
-}  // namespace
 
 char32_t UnicodeFromCp1252(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) return kHigh[byte - 0x80];
@@ -69,7 +68,8 @@ std::string Cp1252FromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const int b = Cp1252FromUnicode(DecodeUtf8(utf8, i));
+        const std::optional<char32_t> cp = DecodeUtf8(utf8, i);
+        const int b = cp ? Cp1252FromUnicode(*cp) : -1;
         out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;

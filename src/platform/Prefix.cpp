@@ -1,7 +1,7 @@
 #include "platform/Prefix.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/RegFile.h"
+#include "platform/registry/RegFile.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -8,7 +8,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Prefix.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,7 @@
 #include "platform/ProgramStarter.h"
 
+#include "platform/Waiting.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,22 +22,6 @@ namespace {
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The file exec would run: a path as it is, a bare name from PATH.
-std::optional<std::string> LocateProgram(const std::string& program) {
-    if (program.empty()) return std::nullopt;
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        const std::size_t cut = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, cut);
-        std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
-        if (IsExecutableFile(candidate)) return candidate;
-        if (cut == std::string_view::npos) return std::nullopt;
-        dirs.remove_prefix(cut + 1);
-    }
 }
 
 std::vector<std::string> MergedEnvironment(const StartCommand& command) {
@@ -75,6 +61,15 @@ void MarkInheritedFilesCloseOnExec() {
     for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
+// Standard input, output and error on /dev/null, or standard output on outputFd.
+bool QuietStreams(int outputFd) {
+    const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Kept clear of 0 to 2, so that no copy below overwrites it before it is used.
+    const int null = opened >= 0 && opened < 3 ? ::fcntl(opened, F_DUPFD_CLOEXEC, 3) : opened;
+    if (null < 0) return false;
+    return ::dup2(null, 0) == 0 && ::dup2(outputFd >= 0 ? outputFd : null, 1) == 1 && ::dup2(null, 2) == 2;
+}
+
 void ResetSignals() {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -86,9 +81,24 @@ void ResetSignals() {
 
 }  // namespace
 
-bool ProcessStarter::Start(const StartCommand& command) {
+std::optional<std::string> LocateProgram(const std::string& program) {
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t cut = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, cut);
+        std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+        if (IsExecutableFile(candidate)) return candidate;
+        if (cut == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(cut + 1);
+    }
+}
+
+pid_t StartProcess(const StartCommand& command, const ProcessOptions& options) {
     const std::optional<std::string> file = LocateProgram(command.program);
-    if (!file) return false;
+    if (!file) return -1;
 
     std::vector<std::string> argvText{*file};
     argvText.insert(argvText.end(), command.arguments.begin(), command.arguments.end());
@@ -96,23 +106,26 @@ bool ProcessStarter::Start(const StartCommand& command) {
     std::vector<char*> argv = Pointers(argvText);
     std::vector<char*> envp = Pointers(envText);
 
-    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    // The process that execs reports a failure through this pipe; a successful exec closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
-    const pid_t middle = ::fork();
-    if (middle < 0) {
+    const pid_t child = ::fork();
+    if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        return false;
+        return -1;
     }
-    if (middle == 0) {
+    if (child == 0) {
         ::close(report[0]);
-        ::setsid();
-        const pid_t game = ::fork();
-        if (game < 0) Fail(report[1]);
-        if (game > 0) ::_exit(0);  // the program is handed to the system to reap
+        if (options.detached) {
+            ::setsid();
+            const pid_t program = ::fork();
+            if (program < 0) Fail(report[1]);
+            if (program > 0) ::_exit(0);  // the program is handed to the system to reap
+        }
         ResetSignals();
+        if (options.quiet && !QuietStreams(options.outputFd)) Fail(report[1]);
         MarkInheritedFilesCloseOnExec();
         ::execve(file->c_str(), argv.data(), envp.data());
         Fail(report[1]);
@@ -120,14 +133,46 @@ bool ProcessStarter::Start(const StartCommand& command) {
 
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    if (options.detached) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     int error = 0;
     ssize_t got;
     while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (options.detached) return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    if (got != 0) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return child;
+}
+
+int WaitForProcess(pid_t child, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        WaitAWhile(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ProcessStarter::Start(const StartCommand& command) {
+    ProcessOptions options;
+    options.detached = true;
+    return StartProcess(command, options) == 0;
 }
 
 }  // namespace tolvane::platform

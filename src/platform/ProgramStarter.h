@@ -1,6 +1,9 @@
 #pragma once
-// Starting another program on its own: from an argument vector, never through a shell.
+// Starting another program: from an argument vector, never through a shell.
+#include <chrono>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,30 @@ struct StartCommand {
     // Variables set on top of this program's own environment.
     std::vector<std::pair<std::string, std::string>> environment;
 };
+
+// How a program started by StartProcess runs beside this one.
+struct ProcessOptions {
+    // Handed to the system at once: it runs in a session of its own and is reaped by the
+    // system, never waited for. Otherwise it is a child of this program, for WaitForProcess.
+    bool detached = false;
+    // Standard input, output and error on /dev/null instead of this program's own; standard
+    // output goes to outputFd instead when that is not negative.
+    bool quiet = false;
+    int outputFd = -1;
+};
+
+// The file exec would run for the program: a path as it is, a bare name from PATH.
+std::optional<std::string> LocateProgram(const std::string& program);
+
+// Starts the program in this program's current folder; it inherits no open files beyond
+// standard input, output and error. The child's process id (0 for a detached program), or
+// -1 when the program could not be started.
+pid_t StartProcess(const StartCommand& command, const ProcessOptions& options);
+
+// Waits for a child that StartProcess started, letting the time pass through WaitAWhile so
+// that the window stays alive meanwhile; a child still running after the limit is killed.
+// Its exit status, or -1 when it ended by a signal or did not end in time.
+int WaitForProcess(pid_t child, std::chrono::milliseconds limit);
 
 class ProgramStarter {
 public:

@@ -13,7 +13,7 @@
 
 #include "TempPrefix.h"
 #include "Wine.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "ui/MainUnit.h"
 
 namespace fs = std::filesystem;

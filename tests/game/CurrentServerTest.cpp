@@ -8,7 +8,7 @@
 #include "FakeView.h"
 #include "StoreInPrefix.h"
 #include "game/CurrentServer.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "store/ServerList.h"
 
 namespace fs = std::filesystem;

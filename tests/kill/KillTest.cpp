@@ -22,7 +22,7 @@
 #include "SmallDisk.h"
 #include "TempPrefix.h"
 #include "game/CurrentServer.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "store/FactoryDefaults.h"
 
 extern char** environ;

@@ -13,7 +13,7 @@
 
 #include "FakeView.h"
 #include "game/CurrentServer.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "TempPrefix.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;

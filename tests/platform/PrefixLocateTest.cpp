@@ -1,6 +1,6 @@
 // Which prefix the program uses, and the one it makes for itself.
 #include "platform/Prefix.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "TempPrefix.h"
 

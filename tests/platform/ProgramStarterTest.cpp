@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "TempPrefix.h"
 #include "platform/ProgramStarter.h"
+#include "platform/Waiting.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane::platform;
@@ -147,5 +150,49 @@ TEST(ProcessStarter, ReportsWhatCannotBeStarted) {
     for (const std::string& program : cases) {
         EXPECT_FALSE(ProcessStarter().Start({program, {}, {}})) << program;
         EXPECT_FALSE(HasChildren()) << program;
+        ProcessOptions child;
+        child.quiet = true;
+        EXPECT_EQ(StartProcess({program, {}, {}}, child), -1) << program;
+        EXPECT_FALSE(HasChildren()) << program;
     }
+}
+
+// A child to wait for, as Wine's tools are run: quiet but for the output asked for, its exit
+// status reported, and the window's task run while it works.
+TEST(ProcessStarter, WaitsForAQuietChildWhileTheWindowWorks) {
+    Scratch s;
+    const fs::path program = s.dir / "answers.sh";
+    WriteScript(program, "read line; echo \"in:$line out:$1\"; echo noise >&2; sleep 0.3; exit 3\n");
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ProcessOptions options;
+    options.quiet = true;
+    options.outputFd = out[1];
+    int tasks = 0;
+    SetWhileWaiting([&tasks](std::chrono::milliseconds) { ++tasks; });
+
+    const pid_t child = StartProcess({program.string(), {"a b"}, {}}, options);
+    close(out[1]);
+    const int status = child > 0 ? WaitForProcess(child, std::chrono::seconds(60)) : -2;
+    SetWhileWaiting({});
+    char buffer[256];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    close(out[0]);
+
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "in: out:a b\n");
+    EXPECT_GT(tasks, 5);
+    EXPECT_FALSE(HasChildren());
+}
+
+TEST(ProcessStarter, KillsAChildThatOutlivesItsTimeLimit) {
+    Scratch s;
+    const fs::path program = s.dir / "hangs.sh";
+    WriteScript(program, "exec sleep 600\n");
+    ProcessOptions options;
+    options.quiet = true;
+    const pid_t child = StartProcess({program.string(), {}, {}}, options);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(WaitForProcess(child, std::chrono::milliseconds(200)), -1);
+    EXPECT_FALSE(HasChildren());
 }

@@ -2,13 +2,12 @@
 
 #include "TempPrefix.h"
 #include "platform/Cp1252.h"
-#include "platform/RegWineServer.h"
+#include "platform/ProgramStarter.h"
+#include "platform/registry/RegWineServer.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <csignal>
 #include <ostream>
 #include <stdexcept>
@@ -17,66 +16,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace tolvane::test {
 
 namespace {
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string folders(path);
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Starts the program with the extra environment entries, its standard input and error on
+// Starts the program with the environment entries set, its standard input and error on
 // /dev/null and its standard output on outFd (or /dev/null when it is negative). The
 // process id, or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        bool replaced = false;
-        for (const auto& extra : extraEnv)
-            replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    std::vector<char*> argv;
-    std::vector<std::string> argsCopy = args;
-    for (auto& a : argsCopy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+pid_t Spawn(const std::vector<std::string>& args, const Environment& env, int outFd) {
+    if (args.empty()) return -1;
+    const platform::StartCommand command{args.front(), {args.begin() + 1, args.end()}, env};
+    platform::ProcessOptions options;
+    options.quiet = true;
+    options.outputFd = outFd;
+    return platform::StartProcess(command, options);
 }
 
 // Runs the program with the extra environment entries, capturing standard output.
-WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+WineRun Run(const std::vector<std::string>& args, const Environment& env) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-    const pid_t pid = Spawn(args, extraEnv, pipeFds[1]);
+    const pid_t pid = Spawn(args, env, pipeFds[1]);
     ::close(pipeFds[1]);
     WineRun run;
     if (pid < 0) {
@@ -90,21 +54,23 @@ WineRun Run(const std::vector<std::string>& args, const std::vector<std::string>
         else if (n == 0 || errno != EINTR) break;
     }
     ::close(pipeFds[0]);
+    // A plain wait: WaitForProcess would run a window's events meanwhile in tests that show one.
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
 }
 
-std::vector<std::string> WineEnv(const fs::path& prefix) {
+Environment WineEnv(const fs::path& prefix) {
     // C.UTF-8 gives Wine UTF-8 arguments; no prompts for Mono or Gecko.
-    return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "LC_ALL=C.UTF-8", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return {{"WINEPREFIX", prefix.string()}, {"WINEDEBUG", "-all"}, {"LC_ALL", "C.UTF-8"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
 // What tells one Wine installation from another: its version and the files of its loaders
 // and servers (a newly installed 32-bit loader changes what a prefix must hold).
 std::string InstallationStamp() {
-    std::string stamp = Run({"wine", "--version"}, {"WINEDEBUG=-all"}).out;
+    std::string stamp = Run({"wine", "--version"}, {{"WINEDEBUG", "-all"}}).out;
     for (const char* path : {"/usr/lib/wine", "/usr/lib/wine/wine", "/usr/lib/wine/wine64", "/usr/lib/wine/wineserver",
                              "/usr/lib/i386-linux-gnu/wine", "/usr/lib/x86_64-linux-gnu/wine", "/usr/bin/wine",
                              "/usr/bin/wineserver", "/usr/bin/wineboot"}) {
@@ -181,7 +147,7 @@ void PrintTo(WineArch arch, std::ostream* os) { *os << ArchName(arch); }
 
 std::string WineMissing() {
     for (const char* program : {"wine", "wineserver", "wineboot"})
-        if (!OnPath(program)) return std::string(program) + " is not installed (setup.sh installs it)";
+        if (!platform::LocateProgram(program)) return std::string(program) + " is not installed (setup.sh installs it)";
     if (::access("/usr/lib/wine/wine", X_OK) != 0)
         return "Wine's 32-bit loader is not installed: the package wine32:i386 (setup.sh installs it)";
     return {};
@@ -203,8 +169,8 @@ fs::path WinebootPrefix(WineArch arch) {
         fs::remove(stampFile);
         StopWineServer(root);
         fs::remove_all(root);
-        std::vector<std::string> env = WineEnv(root);
-        env.push_back(std::string("WINEARCH=") + ArchName(arch));
+        Environment env = WineEnv(root);
+        env.emplace_back("WINEARCH", ArchName(arch));
         const auto boot = Run({"wineboot", "-i"}, env);
         Run({"wineserver", "-w"}, env);
         if (boot.status != 0 || !fs::exists(root / "system.reg")) {

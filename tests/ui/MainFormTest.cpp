@@ -21,7 +21,7 @@
 #include "TempPrefix.h"
 #include "game/CurrentServer.h"
 #include "platform/Cp1252.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "store/ServerRecord.h"
 #include "ui/MainUnit.h"
 

@@ -1,5 +1,5 @@
 // The registry on a system.reg that Wine's wineboot wrote (trimmed), without running Wine.
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "TempPrefix.h"
 

@@ -1,8 +1,8 @@
 // The registry against real Wine, with the game's stand-in (a 32-bit Windows program reading
 // through RegOpenKeyExA and RegQueryValueExA) as the witness of what the game reads.
 #include "platform/Prefix.h"
-#include "platform/RegWineServer.h"
-#include "platform/Registry.h"
+#include "platform/registry/RegWineServer.h"
+#include "platform/registry/Registry.h"
 
 #include "TempPrefix.h"
 #include "Wine.h"

@@ -1,4 +1,4 @@
-#include "platform/RegAtomicFile.h"
+#include "platform/registry/RegAtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

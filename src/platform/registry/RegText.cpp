@@ -1,4 +1,4 @@
-#include "platform/RegText.h"
+#include "platform/registry/RegText.h"
 
 #include "platform/Cp1252.h"
 
@@ -30,25 +30,9 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 }
 
 // Bytes past ASCII stand for themselves as UTF-8; a malformed sequence is dropped, as
-// Wine drops it. Returns the number of bytes used.
-std::size_t DecodeUtf8(std::string_view text, std::size_t pos, std::u16string& out) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
-    else return 1;
-    if (pos + length > text.size()) return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[pos + i]);
-        if ((c & 0xC0) != 0x80) return 1;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
-    AppendCodePoint(out, cp);
-    return length;
+// Wine drops it.
+void AppendUtf8Sequence(std::string_view text, std::size_t& pos, std::u16string& out) {
+    if (const std::optional<char32_t> cp = DecodeUtf8(text, pos)) AppendCodePoint(out, *cp);
 }
 
 char16_t Upcase(char16_t c) {
@@ -89,7 +73,7 @@ std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char
         }
         const char c = text[pos];
         if (static_cast<unsigned char>(c) >= 0x80) {
-            pos += DecodeUtf8(text, pos, out);
+            AppendUtf8Sequence(text, pos, out);
             continue;
         }
         if (c != '\\') {
@@ -127,7 +111,7 @@ std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char
             break;
         }
         default:
-            if (static_cast<unsigned char>(e) >= 0x80) pos += DecodeUtf8(text, pos - 1, out) - 1;
+            if (static_cast<unsigned char>(e) >= 0x80) AppendUtf8Sequence(text, --pos, out);
             else out.push_back(static_cast<char16_t>(e));
             break;
         }

@@ -1,10 +1,10 @@
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/RegAtomicFile.h"
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
-#include "platform/RegWineServer.h"
+#include "platform/registry/RegAtomicFile.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
+#include "platform/registry/RegWineServer.h"
 
 #include <ctime>
 #include <memory>
@@ -52,9 +52,10 @@ std::string_view KeyOf(const std::string& openKey) { return std::string_view(ope
 
 namespace reg {
 struct FileSnapshot {
+    FileSnapshot(FileStamp stamp, RegFile file) : stamp(stamp), file(std::move(file)) {}
     FileStamp stamp;
-    std::string text;  // a registry file: it starts with Wine's header line
-    // The last value looked up in this text, so that asking whether a value exists and then
+    RegFile file;
+    // The last value looked up in this file, so that asking whether a value exists and then
     // reading it looks it up once.
     std::string lastKey, lastName;
     std::optional<reg::Value> lastValue;
@@ -78,38 +79,34 @@ Load LoadFile(const std::filesystem::path& file, std::shared_ptr<reg::FileSnapsh
     case reg::ReadOutcome::Failed: return Load::Unusable;
     case reg::ReadOutcome::Read: break;
     }
-    if (!RegFile::IsRegistryText(bytes)) return Load::Unusable;
+    std::optional<RegFile> parsed = RegFile::Parse(std::move(bytes));
+    if (!parsed) return Load::Unusable;
     // Without a stamp (inode 0) the snapshot serves this use only.
-    snapshot = std::make_shared<reg::FileSnapshot>();
-    snapshot->stamp = stamp.value_or(FileStamp{});
-    snapshot->text = std::move(bytes);
+    snapshot = std::make_shared<reg::FileSnapshot>(stamp.value_or(FileStamp{}), std::move(*parsed));
     return Load::Ok;
 }
 
-// The parsed file for a change: taken out of the snapshot, which the change makes stale.
-std::optional<RegFile> TakeFile(std::shared_ptr<reg::FileSnapshot>& snapshot) {
-    std::optional<RegFile> doc = RegFile::Parse(std::move(snapshot->text));
+// The file for a change: taken out of the snapshot, which the change makes stale.
+RegFile TakeFile(std::shared_ptr<reg::FileSnapshot>& snapshot) {
+    RegFile doc = std::move(snapshot->file);
     snapshot.reset();
     return doc;
 }
 
 // Writes the changed file in place of the old one. What was written becomes the snapshot, so
 // the next use reads it again only if someone else changes the file meanwhile.
-bool Save(const std::filesystem::path& file, const RegFile& doc, std::shared_ptr<reg::FileSnapshot>& snapshot) {
+bool Save(const std::filesystem::path& file, RegFile&& doc, std::shared_ptr<reg::FileSnapshot>& snapshot) {
     snapshot.reset();
-    std::string text = doc.Text();
     struct stat written {};
-    if (ReplaceFileAtomically(file, text, FileOps::System(), &written) != Replaced::Done) return false;
-    snapshot = std::make_shared<reg::FileSnapshot>();
-    snapshot->stamp = StampOf(written);
-    snapshot->text = std::move(text);
+    if (ReplaceFileAtomically(file, doc.Text(), FileOps::System(), &written) != Replaced::Done) return false;
+    snapshot = std::make_shared<reg::FileSnapshot>(StampOf(written), std::move(doc));
     return true;
 }
 
-// The value in the snapshot's text (which must be there).
+// The value in the snapshot's file.
 const std::optional<reg::Value>& FindValue(reg::FileSnapshot& snapshot, std::string_view key, std::string_view name) {
     if (!snapshot.looked || snapshot.lastKey != key || snapshot.lastName != name) {
-        snapshot.lastValue = RegFile::FindValueIn(snapshot.text, RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name));
+        snapshot.lastValue = snapshot.file.FindValue(RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name));
         snapshot.lastKey = key;
         snapshot.lastName = name;
         snapshot.looked = true;
@@ -146,8 +143,9 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
             break;
         case reg::Exported::Key: break;
         }
-        live_ = RegFile::FromExport(exported, RegFile::PathFromCp1252(keyPath));
-        if (!live_) return false;
+        std::optional<RegFile> live = RegFile::FromExport(exported, RegFile::PathFromCp1252(keyPath));
+        if (!live) return false;
+        live_ = std::make_shared<const RegFile>(std::move(*live));
         fileKey_ = keyPath;
         openKey_ = "\\" + std::string(keyPath);
         return true;
@@ -162,8 +160,8 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         fileKey_ = KeyInFile(keyPath, doc->Is64Bit());
         break;
     case Load::Ok:
-        fileKey_ = KeyInFile(keyPath, RegFile::Is64BitText(snapshot_->text));
-        if (RegFile::KeyExistsIn(snapshot_->text, RegFile::PathFromCp1252(fileKey_))) {
+        fileKey_ = KeyInFile(keyPath, snapshot_->file.Is64Bit());
+        if (snapshot_->file.KeyExists(RegFile::PathFromCp1252(fileKey_))) {
             openKey_ = "\\" + std::string(keyPath);
             return true;
         }
@@ -172,7 +170,7 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         break;
     }
     doc->CreateKey(RegFile::PathFromCp1252(fileKey_), std::time(nullptr));
-    if (!Save(file_, *doc, snapshot_)) return false;
+    if (!Save(file_, std::move(*doc), snapshot_)) return false;
     openKey_ = "\\" + std::string(keyPath);
     return true;
 }
@@ -186,7 +184,7 @@ void Registry::CloseKey() {
 bool Registry::HasOpenKey() const { return !openKey_.empty(); }
 
 std::optional<reg::Value> Registry::Find(std::string_view name) const {
-    if (live_) return RegFile::FindValueIn(*live_, RegFile::PathFromCp1252(fileKey_), reg::Utf16FromCp1252(name));
+    if (live_) return live_->FindValue(RegFile::PathFromCp1252(fileKey_), reg::Utf16FromCp1252(name));
     return FindValue(*snapshot_, fileKey_, name);
 }
 
@@ -240,7 +238,7 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     const std::string key = KeyInFile(KeyOf(openKey_), doc->Is64Bit());
     doc->SetString(RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name), reg::Utf16FromCp1252(value),
                    std::time(nullptr));
-    if (!Save(file_, *doc, snapshot_)) throw RegistryError(failure);
+    if (!Save(file_, std::move(*doc), snapshot_)) throw RegistryError(failure);
 }
 
 }  // namespace tolvane::platform

@@ -2,7 +2,7 @@
 // stand-in (a 32-bit Windows program under the real Wine) and this program read "Server
 // List" alike, and after this program writes it the game reads the new value while another
 // key's value reads as it did before.
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "TempPrefix.h"
 #include "Wine.h"

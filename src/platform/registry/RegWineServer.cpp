@@ -1,22 +1,17 @@
-#include "platform/RegWineServer.h"
+#include "platform/registry/RegWineServer.h"
 
 #include "platform/Cp1252.h"
-#include "platform/RegAtomicFile.h"
-#include "platform/Waiting.h"
+#include "platform/ProgramStarter.h"
+#include "platform/registry/RegAtomicFile.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,47 +41,13 @@ bool Locked(const fs::path& lockFile) {
 // Runs wine with the prefix and waits for it, the window kept alive meanwhile; no shell is
 // involved. The exit status, or -1 when wine could not be run or did not end in time.
 int RunWine(const fs::path& prefix, std::vector<std::string> args) {
-    args.insert(args.begin(), "wine");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     // Wine reads its arguments in the locale's encoding: make that UTF-8.
-    std::vector<std::string> env = {"WINEPREFIX=" + prefix.string(), "LC_ALL=C.UTF-8", "WINEDEBUG=-all"};
-    for (char** e = environ; *e; ++e) {
-        const std::string_view entry(*e);
-        if (entry.starts_with("WINEPREFIX=") || entry.starts_with("LC_ALL=") || entry.starts_with("WINEDEBUG="))
-            continue;
-        env.emplace_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-
-    const auto deadline = std::chrono::steady_clock::now() + kRegTimeLimit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        WaitAWhile(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const StartCommand command{
+        "wine", std::move(args), {{"WINEPREFIX", prefix.string()}, {"LC_ALL", "C.UTF-8"}, {"WINEDEBUG", "-all"}}};
+    ProcessOptions options;
+    options.quiet = true;
+    const pid_t wine = StartProcess(command, options);
+    return wine < 0 ? -1 : WaitForProcess(wine, kRegTimeLimit);
 }
 
 std::string RootedKey(std::string_view key) { return "HKLM\\" + Utf8FromCp1252(key); }

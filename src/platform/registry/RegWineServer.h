@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegView.h"
+#include "platform/registry/RegView.h"
 
 namespace tolvane::platform::reg {
 

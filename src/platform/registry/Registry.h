@@ -11,11 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegView.h"
+#include "platform/registry/RegView.h"
 
 namespace tolvane::platform {
 
 namespace reg {
+class RegFile;
 struct FileSnapshot;
 struct Value;
 }
@@ -66,9 +67,9 @@ private:
     RegView view_;
     std::string openKey_;  // empty when none is open
     std::string fileKey_;  // the open key's path in the file, while Wine is idle
-    // While the wineserver runs: the open key's values as Wine holds them, as registry text
+    // While the wineserver runs: the open key's values as Wine holds them, as a registry file
     // with one section named fileKey_.
-    std::optional<std::string> live_;
+    std::shared_ptr<const reg::RegFile> live_;
     // The file as last read, kept while the file on disk stays the same, so that one use
     // (open, test, read) parses it once.
     mutable std::shared_ptr<reg::FileSnapshot> snapshot_;

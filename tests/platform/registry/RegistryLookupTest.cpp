@@ -1,7 +1,8 @@
-// The look-ups that read one key straight from a file's text must answer exactly as the
-// fully parsed file does, on the headers and lines where a quick scan could go astray.
-#include "platform/RegFile.h"
-#include "platform/RegText.h"
+// Looking up one key finds its sections by their headers alone and reads only their lines:
+// it must answer as the whole file read value by value does, on the headers and lines where
+// that could go astray.
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegText.h"
 
 #include "TempPrefix.h"
 #include "Wine.h"
@@ -9,14 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 using tolvane::platform::reg::KeyPath;
 using tolvane::platform::reg::RegFile;
+using tolvane::platform::reg::CompareNames;
 using tolvane::platform::reg::Utf16FromCp1252;
 using tolvane::platform::reg::Value;
 
@@ -106,30 +110,35 @@ std::string Utf16Data(const char* ascii) {
     return data + std::string(2, '\0');
 }
 
-// Every query answered straight from the text and from the parsed file, side by side.
-void ExpectSameAnswers(const std::string& text, const std::vector<Query>& queries) {
-    const std::optional<RegFile> parsed = RegFile::Parse(text);
-    ASSERT_TRUE(parsed);
-    ASSERT_TRUE(RegFile::IsRegistryText(text));
+// Keys and names in the registry's order, without regard to letter case.
+struct KeyAndNameOrder {
+    bool operator()(const std::pair<std::u16string, std::u16string>& a,
+                    const std::pair<std::u16string, std::u16string>& b) const {
+        if (const int c = CompareNames(a.first, b.first)) return c < 0;
+        return CompareNames(a.second, b.second) < 0;
+    }
+};
+
+// Every query looked up, and answered from all the file's values in file order (a later one
+// of the same key and name in place of an earlier one), side by side.
+void ExpectLookUpsAsTheWholeFile(const RegFile& file, const std::vector<Query>& queries) {
+    std::map<std::pair<std::u16string, std::u16string>, Value, KeyAndNameOrder> held;
+    for (auto& [path, value] : file.Values()) held[{path, value.name}] = value;
     for (const auto& q : queries) {
-        const KeyPath key = RegFile::PathFromCp1252(q.key);
-        EXPECT_EQ(RegFile::KeyExistsIn(text, key), parsed->KeyExists(key)) << q.key;
         const std::u16string name = Utf16FromCp1252(q.name);
-        EXPECT_EQ(Described(RegFile::FindValueIn(text, key, name)), Described(parsed->FindValue(key, name)))
+        const auto found = held.find({Utf16FromCp1252(q.key), name});
+        const std::optional<Value> last = found == held.end() ? std::nullopt : std::optional<Value>(found->second);
+        EXPECT_EQ(Described(file.FindValue(RegFile::PathFromCp1252(q.key), name)), Described(last))
             << q.key << " / " << q.name;
     }
 }
 
 std::string WithCrlf(const std::string& text) { return std::regex_replace(text, std::regex("\n"), "\r\n"); }
 
-TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
+TEST(RegistryLookup, AnswersAsTheWholeFileOnTrickyHeadersAndLines) {
     const std::vector<Query> queries(std::begin(kQueries), std::end(kQueries));
-    for (const std::string& text : {kTricky, kTricky + "\n", WithCrlf(kTricky)}) {
-        SCOPED_TRACE(text.substr(text.size() - 12));
-        ExpectSameAnswers(text, queries);
-    }
-
-    // What those answers are, for the cases the scan is most likely to get wrong.
+    // What the answers are, for the cases where finding a key's sections by their headers is
+    // most likely to go wrong.
     struct Case { const char* key; const char* name; std::optional<std::string> data; };
     const Case cases[] = {
         {"Software\\Battle.net\\Configuration", "Server List", Utf16Data("at the end")},
@@ -149,14 +158,29 @@ TEST(RegistryLookup, AnswersAsTheParsedFileOnTrickyHeadersAndLines) {
         {"Software\\Kelm\\InsideValue", "A", std::nullopt},
         {"Software\\Kelm\\Broken", "A", std::nullopt},
     };
-    for (const auto& c : cases) {
-        const auto value = RegFile::FindValueIn(kTricky, RegFile::PathFromCp1252(c.key), Utf16FromCp1252(c.name));
-        EXPECT_EQ(value ? std::optional<std::string>(value->data) : std::nullopt, c.data) << c.key << " / " << c.name;
+    struct Exists { const char* key; bool exists; };
+    const Exists keys[] = {
+        {"SOFTWARE\\battle.net", true},
+        {"Software\\Kelm\\Escaped", true},
+        {"Software\\Kelm\\Gaps", true},
+        {"software\\kelm\\CAF\xC9", true},
+        {"Software\\Kelm\\Indented", true},
+        {"Software\\Kelm\\InsideValue", false},
+        {"Software\\Kelm\\AfterContinuation", false},
+        {"Software\\Kelm\\Broken", false},
+        {"Software\\Battle", false},
+    };
+    for (const std::string& text : {kTricky, kTricky + "\n", WithCrlf(kTricky)}) {
+        SCOPED_TRACE(text.substr(text.size() - 12));
+        const std::optional<RegFile> file = RegFile::Parse(text);
+        ASSERT_TRUE(file);
+        for (const auto& c : cases) {
+            const auto value = file->FindValue(RegFile::PathFromCp1252(c.key), Utf16FromCp1252(c.name));
+            EXPECT_EQ(value ? std::optional<std::string>(value->data) : std::nullopt, c.data) << c.key << " / " << c.name;
+        }
+        for (const auto& k : keys) EXPECT_EQ(file->KeyExists(RegFile::PathFromCp1252(k.key)), k.exists) << k.key;
+        ExpectLookUpsAsTheWholeFile(*file, queries);
     }
-    EXPECT_TRUE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("SOFTWARE\\battle.net")));
-    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Kelm\\InsideValue")));
-    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Kelm\\AfterContinuation")));
-    EXPECT_FALSE(RegFile::KeyExistsIn(kTricky, RegFile::PathFromCp1252("Software\\Battle")));
 }
 
 // A file changed line by line keeps its index of sections up to date: after each change it
@@ -192,7 +216,7 @@ TEST(RegistryLookup, ChangedFileAnswersAsItsTextReadAfresh) {
             EXPECT_EQ(Described(doc->FindValue(path, name)), Described(afresh->FindValue(path, name)))
                 << q.key << " / " << q.name;
         }
-        ExpectSameAnswers(text, queries);
+        ExpectLookUpsAsTheWholeFile(*doc, queries);
     }
     EXPECT_EQ(Described(doc->FindValue(RegFile::PathFromCp1252("Software\\Kelm\\Twice"), u"C")),
               Described(Value{u"C", tolvane::platform::reg::kRegSz, Utf16Data("added")}));
@@ -208,15 +232,12 @@ TEST(RegistryLookup, TellsARegistryFileByItsFirstLine) {
         {"WINE REGISTRY Version 22\n", false},
         {"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RegFile::IsRegistryText(c.text), c.isRegistry) << c.text;
-        EXPECT_EQ(RegFile::Parse(c.text).has_value(), c.isRegistry) << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(RegFile::Parse(c.text).has_value(), c.isRegistry) << c.text;
 }
 
 // A whole registry as Wine's wineboot writes it: keys of every kind of name, looked up as
 // written and in other letter case.
-TEST(RegistryLookup, AnswersAsTheParsedFileOnAWinebootRegistry) {
+TEST(RegistryLookup, AnswersAsTheWholeFileOnAWinebootRegistry) {
     if (!tolvane::test::WineMissing().empty()) GTEST_SKIP() << "Wine is not installed";
     const std::string text = tolvane::test::ReadFile(tolvane::test::WinebootPrefix() / "system.reg");
     const std::regex header(R"(^\[((?:[^\\\]]|\\\\)+)\])");
@@ -238,7 +259,10 @@ TEST(RegistryLookup, AnswersAsTheParsedFileOnAWinebootRegistry) {
         }
     }
     ASSERT_GT(queries.size(), 100u);
-    ExpectSameAnswers(text, queries);
+    const std::optional<RegFile> file = RegFile::Parse(text);
+    ASSERT_TRUE(file);
+    ExpectLookUpsAsTheWholeFile(*file, queries);
+    for (const auto& q : queries) EXPECT_TRUE(file->KeyExists(RegFile::PathFromCp1252(q.key))) << q.key;
 }
 
 }  // namespace
