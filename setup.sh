@@ -4,6 +4,10 @@
 #
 #   ./setup.sh run [OPTION...]   install, build and start Tolvane (options as tolvane --help)
 #   ./setup.sh test              install, build and run every test through ctest
+#   ./setup.sh packages          install the missing Debian packages, nothing more
+#
+# With TOLVANE_WARNINGS_AS_ERRORS=ON in the environment every compiler warning is an error
+# (CI builds so).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -44,12 +48,14 @@ packages=(
   fuse3 libfuse3-dev fd-find
   # fuzzing with libFuzzer (clang), and the sanitizer runtimes it and the test build use
   clang libclang-rt-14-dev
+  # the layout check CI makes (scripts/check-format)
+  clang-format
 )
 
 case "$mode" in
   run) ;;
-  test) [ $# -eq 0 ] || { echo "usage: $0 test" >&2; exit 2; } ;;
-  *) echo "usage: $0 run [--prefix DIR] | test" >&2; exit 2 ;;
+  test | packages) [ $# -eq 0 ] || { echo "usage: $0 $mode" >&2; exit 2; } ;;
+  *) echo "usage: $0 run [--prefix DIR] | test | packages" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -73,8 +79,10 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sh -c "$install_cmd"
 fi
+[ "$mode" = packages ] && exit 0
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="${TOLVANE_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ "$mode" = test ]; then
