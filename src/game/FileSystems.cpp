@@ -16,6 +16,7 @@ namespace {
 
 // File systems that hold the kernel's view of itself rather than files on a disk. Walking
 // them can be endless (/proc holds every process's root) and never finds a game file.
+// clang-format off
 constexpr std::array<unsigned long, 20> kVirtualMagic = {
     PROC_SUPER_MAGIC, SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
     SECURITYFS_MAGIC, DEBUGFS_MAGIC,   TRACEFS_MAGIC,      PSTOREFS_MAGIC,     BPF_FS_MAGIC,
@@ -52,6 +53,7 @@ constexpr std::array<std::string_view, 24> kNetworkFuse = {
     "afpfs",      "afpfs-ng",   "juicefs",     "mfs",         "cvmfs2",    "seaweedfs",
     "mountpoint-s3",
 };
+// clang-format on
 
 template <typename Container, typename Value>
 bool Holds(const Container& c, const Value& v) {

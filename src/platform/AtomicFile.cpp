@@ -78,7 +78,8 @@ int MakeTemp(FileOps& ops, const fs::path& folder, const std::string& prefix, fs
             if (errno == EEXIST) continue;
             return -1;
         }
-        struct stat opened {}, named {};
+        struct stat opened {};
+        struct stat named {};
         if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0) return fd;  // no locks here: unguarded
         if (::lstat(temp.c_str(), &named) == 0 && SameFile(opened, named)) return fd;
         ops.Close(fd);  // the name is gone, or someone else's now
@@ -116,7 +117,8 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        struct stat named {}, opened {};
+        struct stat named {};
+        struct stat opened {};
         // Only a regular file (nothing else by such a name is even opened) that no running
         // replacement holds, and still the one by that name.
         if (!IsTempName(entry->d_name, prefix) || ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||

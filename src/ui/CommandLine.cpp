@@ -92,6 +92,7 @@ std::string HelpText(const platform::Prefix::Choice& now, bool prefixOption) {
         "  -h, --help     show this text and the prefix Tolvane would use now\n"
         "  --version      show the version\n"
         "\n"
+// clang-format off
         "Which Wine prefix, in this order:\n"
         "  1. the folder named by --prefix or WINEPREFIX;\n"
         "  2. ~/.wine, when it holds a registry (system.reg): Wine's own default;\n"
@@ -106,6 +107,7 @@ std::string HelpText(const platform::Prefix::Choice& now, bool prefixOption) {
         "Ping sends ICMP echoes. An ordinary user may send them only where the system allows\n"
         "it, or every start says \"Unable to get ping handle.\"; to allow it for all users:\n"
         "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n";
+// clang-format on
     return text;
 }
 

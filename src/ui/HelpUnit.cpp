@@ -30,6 +30,7 @@ struct HelpPage {
     QStringList lines;
 };
 
+// clang-format off
 const std::vector<HelpPage>& Pages() {
     static const std::vector<HelpPage> pages{
         {"General",
@@ -106,6 +107,7 @@ const std::vector<HelpPage>& Pages() {
           "you can not resolve please E-mail me and describe the ",
           "situation as best you can."}},
     };
+// clang-format on
     return pages;
 }
 

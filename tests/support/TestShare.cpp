@@ -26,7 +26,8 @@ std::vector<std::string> Lines(const fs::path& file) {
 }
 
 bool IsMountPoint(const fs::path& folder) {
-    struct stat self {}, parent {};
+    struct stat self {};
+    struct stat parent {};
     return ::stat(folder.c_str(), &self) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
            self.st_dev != parent.st_dev;
 }
