@@ -131,8 +131,11 @@ bool Bench(const char* tree, const fs::path& root, const char* name, int runs, b
     std::vector<Walker> walkers;
     walkers.push_back({"Tolvane", [&] { found = tolvane::FindFileInTree(name, "Z:\\", root); }, {}});
     if (haveFd)
-        walkers.push_back(
-            {"fd", [&] { Run({"fdfind", "-I", "-i", "-g", "--one-file-system", "-1", name, rootText}); }, {}});
+        walkers.push_back({"fd",
+                           [&] {
+                               Run({"fdfind", "-I", "-i", "-g", "--one-file-system", "-1", name, rootText});
+                           },
+                           {}});
     walkers.push_back({"find", [&] { Run({"find", rootText, "-xdev", "-iname", name, "-print", "-quit"}); }, {}});
 
     Measure(walkers, runs, false);

@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
         return 77;
     }
     ns->SetSysctl("ipv4/icmp_echo_ignore_all", "1");
-    tolvane::test::EchoResponder responder(
-        *ns, {{tolvane::test::EchoResponder::Kind::Genuine, milliseconds(delayMs)}});
+    tolvane::test::EchoResponder responder(*ns, {{tolvane::test::EchoResponder::Kind::Genuine, milliseconds(delayMs)}});
 
     std::cout << "responder delay " << delayMs << " ms, " << rounds << " rounds\n"
               << "round  ours(ms)  ping -c 1(ms)  difference(ms)  ratio\n";

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 101;
     const tolvane::test::TempPrefix prefix;
     const fs::path source = tolvane::test::WineMissing().empty() ? tolvane::test::WinebootPrefix() / "system.reg"
-                                                           : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
+                                                                 : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
     {
         tolvane::platform::Registry registry(prefix.systemReg(), tolvane::platform::RegView::Bits32);

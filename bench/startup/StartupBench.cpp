@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 // The registry a player's prefix has, with the game's value set.
 fs::path InstallRegistry(const tolvane::test::TempPrefix& prefix) {
     const fs::path source = tolvane::test::WineMissing().empty() ? tolvane::test::WinebootPrefix() / "system.reg"
-                                                           : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
+                                                                 : fs::path(TOLVANE_TRIMMED_SYSTEM_REG);
     fs::copy_file(source, prefix.systemReg(), fs::copy_options::overwrite_existing);
     tolvane::platform::Registry registry(prefix.systemReg(), tolvane::platform::RegView::Bits32);
     if (!registry.OpenKey("Software\\Battle.net\\Configuration", true)) {
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(prefix.root().string()));
 
-    TimeOneStart(empty, {}, env);              // warms the file cache for both
-    TimeOneStart(tolvane, {}, env);           // and makes the program's server file
+    TimeOneStart(empty, {}, env);    // warms the file cache for both
+    TimeOneStart(tolvane, {}, env);  // and makes the program's server file
     std::vector<double> plain, label, main;
     for (int i = 0; i < rounds; ++i) {
         plain.push_back(TimeOneStart(empty, {}, env));

@@ -134,12 +134,13 @@ bool IsNetworkMount(const MountEntry& mount) {
     return StartsWith(source, "//") || source.find(':') != std::string_view::npos;
 }
 
-MountTable::MountTable() : MountTable([] {
-    std::ifstream file("/proc/self/mountinfo");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseMountInfo(text.str());
-}()) {}
+MountTable::MountTable()
+    : MountTable([] {
+          std::ifstream file("/proc/self/mountinfo");
+          std::ostringstream text;
+          text << file.rdbuf();
+          return ParseMountInfo(text.str());
+      }()) {}
 
 MountTable::MountTable(std::vector<MountEntry> entries) : entries_(std::move(entries)) {
     for (const MountEntry& mount : entries_)

@@ -36,9 +36,9 @@ struct Folder {
     Folder(std::string hostPath, std::string diskName, const Folder* up, std::vector<std::uint32_t> position)
         : host(std::move(hostPath)), name(std::move(diskName)), parent(up), order(std::move(position)) {}
 
-    std::string host;      // where it is on this machine
-    std::string name;      // its name on disk; empty for the folder the search began in
-    const Folder* parent;  // null for the folder the search began in
+    std::string host;                  // where it is on this machine
+    std::string name;                  // its name on disk; empty for the folder the search began in
+    const Folder* parent;              // null for the folder the search began in
     std::vector<std::uint32_t> order;  // its place in the walk: the listing index at each level
 
     enum class State : std::uint8_t { Unread, Reading, Read };
@@ -113,7 +113,8 @@ void ReadFolder(Folder& folder, const platform::FileNameMatcher& matcher, const 
 class Search {
 public:
     Search(std::string_view name, const std::string& hostTop)
-        : matcher_(name), top_(std::make_unique<Folder>(hostTop, std::string(), nullptr, std::vector<std::uint32_t>{})) {}
+        : matcher_(name),
+          top_(std::make_unique<Folder>(hostTop, std::string(), nullptr, std::vector<std::uint32_t>{})) {}
 
     ~Search() {
         {

@@ -80,15 +80,12 @@ bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, pla
 
     platform::StartCommand command;
     switch (KindOf(*host)) {
-        case ProgramKind::Windows:
-            command.program = "wine";
-            command.arguments = {platform::Utf8FromCp1252(windowsPath)};
-            break;
-        case ProgramKind::Host:
-            command.program = host->string();
-            break;
-        case ProgramKind::None:
-            return false;
+    case ProgramKind::Windows:
+        command.program = "wine";
+        command.arguments = {platform::Utf8FromCp1252(windowsPath)};
+        break;
+    case ProgramKind::Host: command.program = host->string(); break;
+    case ProgramKind::None: return false;
     }
     command.environment = {{"WINEPREFIX", std::filesystem::absolute(prefix.root()).string()}};
     return starter.Start(command);

@@ -23,8 +23,7 @@ inline constexpr const char* kBnCacheNotFound = "Bncache.dat was not found";
 // depth-first in listing order. Hidden folders (names beginning with "."), links to folders
 // and the kernel's virtual file systems are not entered; folders that cannot be read yield
 // nothing. The path found ends in name as given.
-std::string FindFileInTree(std::string_view name, const std::string& folder,
-                           const std::filesystem::path& hostFolder);
+std::string FindFileInTree(std::string_view name, const std::string& folder, const std::filesystem::path& hostFolder);
 
 // The Windows path of the first file called name on the fixed drives, taken A to Z, or the
 // empty text.

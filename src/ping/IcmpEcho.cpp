@@ -49,9 +49,7 @@ void PutBigEndian16(unsigned char* at, std::uint16_t value) {
     at[1] = static_cast<unsigned char>(value & 0xFF);
 }
 
-std::uint16_t BigEndian16(const unsigned char* at) {
-    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
+std::uint16_t BigEndian16(const unsigned char* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 
 std::uint16_t RandomIdentifier() {
     static std::mt19937 generator{std::random_device{}()};
@@ -87,9 +85,7 @@ timespec Remaining(Clock::time_point now, Clock::time_point deadline) {
 
 }  // namespace
 
-IcmpEcho::IcmpEcho(Choice choice) : choice_(choice) {
-    Socket probe(OpenSocket());
-}
+IcmpEcho::IcmpEcho(Choice choice) : choice_(choice) { Socket probe(OpenSocket()); }
 
 std::string IcmpEcho::SetupError() const { return available_ ? std::string() : kPingSetupErrorText; }
 
@@ -135,8 +131,8 @@ EchoOutcome IcmpEcho::Echo(const std::string& target, const PingSettings& settin
 
     const Clock::time_point sent = Clock::now();
     const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(settings.Timeout, 0));
-    if (::sendto(socket.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) != static_cast<ssize_t>(request.size()))
+    if (::sendto(socket.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
+        static_cast<ssize_t>(request.size()))
         return {};
     if (kind_ == IcmpSocketKind::Datagram) {
         sockaddr_in local{};

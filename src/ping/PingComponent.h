@@ -10,9 +10,9 @@ namespace tolvane {
 
 // Fixed for the whole run.
 struct PingSettings {
-    int Size = 32;        // data bytes in the echo request
-    int Timeout = 2500;   // milliseconds to wait for the first reply
-    int TTL = 64;         // time-to-live of the request
+    int Size = 32;       // data bytes in the echo request
+    int Timeout = 2500;  // milliseconds to wait for the first reply
+    int TTL = 64;        // time-to-live of the request
 };
 inline constexpr PingSettings kPingSettings{};
 

@@ -33,8 +33,7 @@ void CompletePrefix(const fs::path& root) {
     const fs::path driveC = root / "dosdevices" / "c:";
     if (!fs::exists(fs::symlink_status(driveC, ec))) fs::create_directory_symlink("../drive_c", driveC, ec);
     const fs::path systemReg = root / "system.reg";
-    if (!fs::exists(fs::symlink_status(systemReg, ec)))
-        ReplaceFileAtomically(systemReg, reg::RegFile::Empty().Text());
+    if (!fs::exists(fs::symlink_status(systemReg, ec))) ReplaceFileAtomically(systemReg, reg::RegFile::Empty().Text());
 }
 
 }  // namespace
@@ -58,8 +57,7 @@ Prefix Prefix::Locate() {
     std::error_code ec;
     // A named folder that is not there is made, as Wine makes a prefix on its first use; one
     // that exists (even as a broken link) is the player's and stays as it is.
-    if (choice.source == Source::Own || !fs::exists(fs::symlink_status(choice.root, ec)))
-        CompletePrefix(choice.root);
+    if (choice.source == Source::Own || !fs::exists(fs::symlink_status(choice.root, ec))) CompletePrefix(choice.root);
     return Prefix(choice.root);
 }
 

@@ -11,8 +11,8 @@ namespace tolvane::platform {
 enum class DriveType { Fixed, Removable, CdRom, Network, RamDisk };
 
 struct Drive {
-    char letter;                   // 'A'..'Z'
-    std::filesystem::path root;    // the dosdevices/<letter>: entry (a link to the drive's folder)
+    char letter;                 // 'A'..'Z'
+    std::filesystem::path root;  // the dosdevices/<letter>: entry (a link to the drive's folder)
     DriveType type;
 };
 

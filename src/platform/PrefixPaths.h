@@ -24,8 +24,8 @@ public:
 private:
     std::string windowsName_;
     std::string hostName_;
-    bool ascii_ = true;         // only ASCII letters and signs
-    bool placeholders_ = false; // holds '?', which stands for any character Windows-1252 lacks
+    bool ascii_ = true;          // only ASCII letters and signs
+    bool placeholders_ = false;  // holds '?', which stands for any character Windows-1252 lacks
 };
 
 }  // namespace tolvane::platform

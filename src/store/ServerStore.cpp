@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 namespace tolvane {
 
+using platform::RemoveLeftoverTemporaries;
 using platform::Replaced;
 using platform::ReplaceFileAtomically;
-using platform::RemoveLeftoverTemporaries;
 
 ServerStore::ServerStore(fs::path hostPath, std::string windowsPath, platform::FileOps& ops)
     : ops_(ops), path_(std::move(hostPath)), windowsPath_(std::move(windowsPath)) {}

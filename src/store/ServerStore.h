@@ -20,7 +20,8 @@ class ServerStore {
 public:
     // hostPath: where the file lives on this machine; windowsPath: how the program names it
     // (for the error text), Windows-1252.
-    ServerStore(std::filesystem::path hostPath, std::string windowsPath, platform::FileOps& ops = platform::FileOps::System());
+    ServerStore(std::filesystem::path hostPath, std::string windowsPath,
+                platform::FileOps& ops = platform::FileOps::System());
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;

@@ -83,11 +83,13 @@ protected:
         painter.fillRect(rect(), colours.color(QPalette::Button));
         const bool sunken = option.state & QStyle::State_Sunken;
         DrawArrow(painter, part(QStyle::SC_ScrollBarSubLine), true,
-                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarSubLine ? QPalette::BrightText
-                                                                                                  : QPalette::ButtonText));
+                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarSubLine
+                                    ? QPalette::BrightText
+                                    : QPalette::ButtonText));
         DrawArrow(painter, part(QStyle::SC_ScrollBarAddLine), false,
-                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarAddLine ? QPalette::BrightText
-                                                                                                  : QPalette::ButtonText));
+                  colours.color(sunken && option.activeSubControls == QStyle::SC_ScrollBarAddLine
+                                    ? QPalette::BrightText
+                                    : QPalette::ButtonText));
         // The thumb, one pixel in from each side of the groove.
         painter.fillRect(part(QStyle::SC_ScrollBarSlider).adjusted(1, 0, -1, 0), colours.color(QPalette::ButtonText));
     }

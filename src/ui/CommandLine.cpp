@@ -33,12 +33,9 @@ const QCommandLineOption& PrefixOption() {
 std::string Why(const platform::Prefix::Choice& now, bool prefixOption) {
     using Source = platform::Prefix::Source;
     switch (now.source) {
-    case Source::WinePrefix:
-        return prefixOption ? "named by --prefix" : "named by WINEPREFIX";
-    case Source::DotWine:
-        return "WINEPREFIX is not set, and ~/.wine holds a registry";
-    case Source::Own:
-        return "Tolvane's own: WINEPREFIX is not set, and ~/.wine holds no registry";
+    case Source::WinePrefix: return prefixOption ? "named by --prefix" : "named by WINEPREFIX";
+    case Source::DotWine: return "WINEPREFIX is not set, and ~/.wine holds a registry";
+    case Source::Own: return "Tolvane's own: WINEPREFIX is not set, and ~/.wine holds no registry";
     }
     return {};
 }
@@ -92,7 +89,7 @@ std::string HelpText(const platform::Prefix::Choice& now, bool prefixOption) {
         "  -h, --help     show this text and the prefix Tolvane would use now\n"
         "  --version      show the version\n"
         "\n"
-// clang-format off
+        // clang-format off
         "Which Wine prefix, in this order:\n"
         "  1. the folder named by --prefix or WINEPREFIX;\n"
         "  2. ~/.wine, when it holds a registry (system.reg): Wine's own default;\n"
@@ -107,7 +104,7 @@ std::string HelpText(const platform::Prefix::Choice& now, bool prefixOption) {
         "Ping sends ICMP echoes. An ordinary user may send them only where the system allows\n"
         "it, or every start says \"Unable to get ping handle.\"; to allow it for all users:\n"
         "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n";
-// clang-format on
+    // clang-format on
     return text;
 }
 
@@ -121,8 +118,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
         return 2;
     case CommandLine::Action::Run:
     case CommandLine::Action::Help:
-    case CommandLine::Action::Version:
-        break;
+    case CommandLine::Action::Version: break;
     }
     if (!line.prefix.empty()) {
         std::error_code ec;

@@ -107,7 +107,7 @@ const std::vector<HelpPage>& Pages() {
           "you can not resolve please E-mail me and describe the ",
           "situation as best you can."}},
     };
-// clang-format on
+    // clang-format on
     return pages;
 }
 
@@ -163,8 +163,8 @@ QPlainTextEdit* MakeMemo(int number, const QStringList& lines, const QFont& font
 }  // namespace
 
 THelpForm::THelpForm(std::function<void()> playClick, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       playClick_(std::move(playClick)),
       PageControl1(new PageControl(this)) {
     setObjectName(QStringLiteral("HelpForm"));

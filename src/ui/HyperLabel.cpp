@@ -50,7 +50,8 @@ void THyperLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void THyperLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = event->button() == Qt::LeftButton && leftPressed_ && rect().contains(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ &&
+                       rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) leftPressed_ = false;
     event->accept();
     if (click) emit Click();

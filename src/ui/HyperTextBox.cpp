@@ -47,7 +47,8 @@ void THyperTextBox::KeepWithinLimit(const QString& edited) {
     qsizetype prefix = 0;
     while (prefix < shorter && before[prefix] == edited[prefix]) ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == edited[edited.size() - 1 - suffix]) ++suffix;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == edited[edited.size() - 1 - suffix])
+        ++suffix;
     const qsizetype removed = before.size() - prefix - suffix;
     const QString inserted = edited.mid(prefix, edited.size() - prefix - suffix);
     const qsizetype room = std::max<qsizetype>(0, maxLength_ - (before.size() - removed));

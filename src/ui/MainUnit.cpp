@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -42,10 +42,8 @@ bool IsPlayersInput(QEvent::Type type) {
     case QEvent::TouchCancel:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletRelease: return true;
+    default: return false;
     }
 }
 
@@ -112,8 +110,8 @@ QFrame* MakePanel(QWidget* parent) {
 
 TMainForm::TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError,
                      QWidget* parent)
-    : TMainForm(std::move(prefix), TMainFormServices{std::move(cues), std::move(reportError), nullptr, nullptr, nullptr},
-                parent) {}
+    : TMainForm(std::move(prefix),
+                TMainFormServices{std::move(cues), std::move(reportError), nullptr, nullptr, nullptr}, parent) {}
 
 TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -247,8 +245,8 @@ void TMainForm::BuildAboutPanel() {
                        Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(Label3, kWhite);
 
-    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), *links_,
-                                AboutPanel);
+    LinkLabel1 =
+        new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), *links_, AboutPanel);
     LinkLabel1->setGeometry(175, 42, 73, 17);
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(LinkLabel1, kLime);
@@ -278,7 +276,8 @@ void TMainForm::BindHandlers() {
     }
     imgBackground->installEventFilter(this);
 
-    for (THyperLabel* button : {BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail, BtnLaunchSC, BtnAboutOK})
+    for (THyperLabel* button :
+         {BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail, BtnLaunchSC, BtnAboutOK})
         connect(button, &THyperLabel::MouseMove, this, [this] { Guard([this] { MouseOverButton(); }); });
 
     const auto click = [this](THyperLabel* button, void (TMainForm::*handler)()) {
@@ -452,11 +451,11 @@ void TMainForm::PlayCue(Cue cue) {
 
 QWidget* TMainForm::ControlWidget(Control control) const {
     switch (control) {
-        case Control::BtnLaunchSC: return BtnLaunchSC;
-        case Control::AddPanel: return AddPanel;
-        case Control::AboutPanel: return AboutPanel;
-        case Control::BtnAboutOK: return BtnAboutOK;
-        case Control::BtnPing: return btnPing;
+    case Control::BtnLaunchSC: return BtnLaunchSC;
+    case Control::AddPanel: return AddPanel;
+    case Control::AboutPanel: return AboutPanel;
+    case Control::BtnAboutOK: return BtnAboutOK;
+    case Control::BtnPing: return btnPing;
     }
     return nullptr;
 }

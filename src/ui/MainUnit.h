@@ -29,7 +29,7 @@ namespace tolvane::ui {
 
 inline constexpr int kClientWidth = 300;
 inline constexpr int kClientHeight = 126;
-inline constexpr const char* kMainCaption = " Kelm Tolvane \xC2\xB7 II";  // UTF-8
+inline constexpr const char* kMainCaption = " Kelm Tolvane \xC2\xB7 II";          // UTF-8
 inline constexpr const char* kStartStatus = "Current Server  \xB7  Battle.net ";  // Windows-1252
 
 // What the window works with besides its prefix. Each may be left empty: no cues play, errors

@@ -30,9 +30,9 @@ void ModuleAudioOut::Stop() {
 }
 
 std::unique_ptr<CuePlayer> SystemCuePlayer(const QString& modulePath) {
-    const QString path = modulePath.isEmpty()
-                             ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAudioModuleFile)
-                             : modulePath;
+    const QString path = modulePath.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                                    QLatin1String(kAudioModuleFile)
+                                              : modulePath;
     return std::make_unique<WaveCuePlayer>(BuiltInCueImages(), std::make_unique<ModuleAudioOut>(path));
 }
 

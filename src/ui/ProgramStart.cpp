@@ -45,7 +45,8 @@ std::string NoWindowLine(const QString& qtReason) {
     const bool set = display && *display;
     if (!set || !DisplayAnswers()) {
         return std::string("tolvane: a display is needed to show the window, and ") +
-               (set ? "the display " + std::string(display) + " does not answer" : std::string("none is set (DISPLAY)")) +
+               (set ? "the display " + std::string(display) + " does not answer"
+                    : std::string("none is set (DISPLAY)")) +
                "; on a machine without one, ./setup.sh run in Tolvane's source folder starts it on a virtual display\n";
     }
     return "tolvane: the window cannot open: " + qtReason.section(QLatin1Char('\n'), 0, 0).toStdString() + "\n";
@@ -82,7 +83,8 @@ int RunProgram(TolvaneApplication& app, const std::function<void(QWidget&)>& bef
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.ico")));
 
     std::optional<platform::Prefix> prefix;
-    RunGuarded([](const std::string& text) { ShowErrorBox(text); }, [&] { prefix.emplace(platform::Prefix::Locate()); });
+    RunGuarded([](const std::string& text) { ShowErrorBox(text); },
+               [&] { prefix.emplace(platform::Prefix::Locate()); });
     if (!prefix) return 1;
 
     TMainFormServices services;

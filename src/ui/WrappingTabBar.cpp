@@ -46,9 +46,7 @@ int WrappingTabBar::heightForWidth(int width) const {
     return (count() + perRow - 1) / perRow * kRowHeight;
 }
 
-QSize WrappingTabBar::sizeHint() const {
-    return {tabWidth_ * qMax(1, count()), kRowHeight};
-}
+QSize WrappingTabBar::sizeHint() const { return {tabWidth_ * qMax(1, count()), kRowHeight}; }
 
 QSize WrappingTabBar::minimumSizeHint() const { return {tabWidth_, kRowHeight}; }
 

@@ -92,7 +92,9 @@ TEST_P(GameReadsChoiceInPrefix, ServerChosenInTheWindowIsWhatTheGameReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wineboot, GameReadsChoiceInPrefix, ::testing::Values(WineArch::Win64, WineArch::Win32),
-                         [](const auto& info) { return std::string(info.param == WineArch::Win64 ? "Win64" : "Win32"); });
+                         [](const auto& info) {
+                             return std::string(info.param == WineArch::Win64 ? "Win64" : "Win32");
+                         });
 
 TEST_F(GameReadsChoice, InTheProgramsOwnPrefixOnceWineHasCompletedIt) {
     const fs::path home = MakeTempDir("home");

@@ -2,8 +2,8 @@
 // display itself, saved into the build folder, must show them where and as the program means.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
@@ -100,10 +100,8 @@ TEST_F(MenuAndHelpScreenshot, CommandMenuShowsCentredUnderTheLeftPress) {
         SCOPED_TRACE(item->text().toStdString());
         const QRect place = menu->actionGeometry(item).translated(shown.topLeft());
         EXPECT_TRUE(shown.contains(place));
-        if (item->isSeparator())
-            EXPECT_EQ(CountPixels(screen, place, IsDark), 0);
-        else
-            EXPECT_EQ(TextLines(screen, place, IsDark), 1);
+        if (item->isSeparator()) EXPECT_EQ(CountPixels(screen, place, IsDark), 0);
+        else EXPECT_EQ(TextLines(screen, place, IsDark), 1);
     }
 }
 
@@ -133,7 +131,8 @@ TEST_F(MenuAndHelpScreenshot, F1ShowsTheHelpWindowWithTwoRowsOfTabsAndTheFirstPa
     const QRect memoArea(memo->mapTo(help.get(), QPoint(0, 0)), memo->size());
     EXPECT_GE(memoArea.top(), 2 * WrappingTabBar::kRowHeight);
     EXPECT_LE(memoArea.bottom(), shot.height() - 1);
-    EXPECT_GT(CountPixels(shot, memoArea, [](QColor c) { return Near(c, layout::kNavy); }), memoArea.width() * memoArea.height() / 2);
+    EXPECT_GT(CountPixels(shot, memoArea, [](QColor c) { return Near(c, layout::kNavy); }),
+              memoArea.width() * memoArea.height() / 2);
     EXPECT_GT(CountPixels(shot, memoArea, IsWhite), 400);
     EXPECT_EQ(TextLines(shot, memoArea, IsWhite), THelpForm::MemoLines(0).size());
 }

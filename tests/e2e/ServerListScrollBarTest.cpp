@@ -111,7 +111,8 @@ TEST(ServerListScrollBar, DrawnInTheWindowsColoursBesideWholeNames) {
     EXPECT_GT(CountPixels(scrolled, bar, green), area / 6);
     EXPECT_EQ(CountPixels(scrolled, bar, light), 0);
     // An arrow at each end: green on navy in the top and the bottom 10 rows.
-    for (const QRect end : {QRect(bar.left(), bar.top(), bar.width(), 10), QRect(bar.left(), bar.bottom() - 9, bar.width(), 10)}) {
+    for (const QRect end :
+         {QRect(bar.left(), bar.top(), bar.width(), 10), QRect(bar.left(), bar.bottom() - 9, bar.width(), 10)}) {
         EXPECT_GT(CountPixels(scrolled, end, green), 3);
         EXPECT_GT(CountPixels(scrolled, end, navy), 3);
     }

@@ -60,9 +60,9 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
     EXPECT_GT(CountPixels(shot, {40, 15, 100, 39}, white), 40);
 
     // Each label-button: navy, with green text in it.
-    for (const QLabel* button : std::initializer_list<const QLabel*>{
-             form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing, form->BtnMenu, form->BtnWeb, form->BtnEmail,
-             form->BtnLaunchSC}) {
+    for (const QLabel* button :
+         std::initializer_list<const QLabel*>{form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing,
+                                              form->BtnMenu, form->BtnWeb, form->BtnEmail, form->BtnLaunchSC}) {
         SCOPED_TRACE(button->text().toStdString());
         const QRect area = button->geometry();
         EXPECT_TRUE(Near(shot.pixelColor(area.topLeft() + QPoint(1, 0)), layout::kNavy));
@@ -100,8 +100,8 @@ TEST_F(WindowScreenshot, ServerPanelAndAboutPanelShowInPlace) {
     form->SetVisible(Control::AddPanel, false);
     form->About1Click();
     const QImage about = Grab("about-panel.png");
-    EXPECT_GT(CountPixels(about, {82, 17, 185, 17}, green), 20);   // Label1
-    EXPECT_GT(CountPixels(about, {57, 39, 232, 17}, white), 40);   // Label2
+    EXPECT_GT(CountPixels(about, {82, 17, 185, 17}, green), 20);  // Label1
+    EXPECT_GT(CountPixels(about, {57, 39, 232, 17}, white), 40);  // Label2
     EXPECT_GT(CountPixels(about, form->BtnAboutOK->geometry(), green), 5);
 }
 

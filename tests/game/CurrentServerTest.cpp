@@ -24,9 +24,13 @@ std::string SystemReg(const std::string& valueLine, const std::string& arch = "w
     return "WINE REGISTRY Version 2\n"
            ";; All keys relative to \\\\Machine\n"
            "\n"
-           "#arch=" + arch + "\n"
+           "#arch=" +
+           arch +
            "\n"
-           "[" + section + "] 1765584000\n"
+           "\n"
+           "[" +
+           section +
+           "] 1765584000\n"
            "#time=1dc6bd2a6f3e8b0\n" +
            valueLine + "\n";
 }
@@ -211,7 +215,7 @@ TEST(CurrentServerHostileRegistry, StartUpShowsTheTableAndAChoiceFailsCleanly) {
         {"larger than any registry",
          [](const fs::path& reg) {
              WriteFile(reg, SystemReg("\"Server List\"=\"192.0.2.45\""));  // read, it would choose row 1
-             fs::resize_file(reg, 300ULL << 20);  // sparse: no disk is used
+             fs::resize_file(reg, 300ULL << 20);                           // sparse: no disk is used
          }},
     };
     for (const auto& c : cases) {

@@ -45,7 +45,8 @@ bool WalkInOrder(const fs::path& host, const std::string& windows, const std::st
     std::error_code ec;
     for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
     for (const fs::directory_entry& e : entries)
-        if (SameLetters(e.path().filename().string(), name) && fs::exists(e.path(), ec) && !fs::is_directory(e.path(), ec)) {
+        if (SameLetters(e.path().filename().string(), name) && fs::exists(e.path(), ec) &&
+            !fs::is_directory(e.path(), ec)) {
             hostHit = e.path();
             windowsHit = windows + name;
             return true;
@@ -69,7 +70,7 @@ void BuildTree(const fs::path& root, unsigned seed) {
         const int subfolders = static_cast<int>(random() % 6);
         for (int s = 0; s < subfolders; ++s) {
             const unsigned kind = random() % 40;
-            std::string name = kind == 0 ? ".hidden" + std::to_string(s)
+            std::string name = kind == 0   ? ".hidden" + std::to_string(s)
                                : kind == 1 ? copies[random() % 4]  // a folder, not a hit
                                            : "Folder" + std::to_string(random() % 1000);
             const fs::path sub = folders[i] / name;
@@ -176,15 +177,15 @@ void InOwnMountNamespace(const std::function<std::string()>& body) {
         std::string answer;
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             answer = "skip: no mount namespace here (it needs CAP_SYS_ADMIN)";
-        else
-            answer = body();
+        else answer = body();
         const ssize_t written = ::write(pipeFds[1], answer.data(), answer.size());
         _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
     }
     ::close(pipeFds[1]);
     std::string answer;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -268,13 +269,13 @@ TEST_P(SharesInsideADrive, AreWalkedOnlyWhenLocal) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fuse, SharesInsideADrive,
-    ::testing::Values(ShareCase{"Sshfs", "player@fileserver:/games", "sshfs", false, false},
-                      ShareCase{"SmbThroughFuse", "//fileserver/games", "smbnetfs", false, false},
-                      ShareCase{"AnyDriverOfHostAndPath", "fileserver:/games", "mirrorfs", false, false},
-                      ShareCase{"DesktopMountUnderRunUser", "portal", "portal", true, false},
-                      ShareCase{"NtfsDiskThroughFuse", "/dev/sdb1", "ntfs-3g", false, true}),
-    [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Fuse, SharesInsideADrive,
+                         ::testing::Values(ShareCase{"Sshfs", "player@fileserver:/games", "sshfs", false, false},
+                                           ShareCase{"SmbThroughFuse", "//fileserver/games", "smbnetfs", false, false},
+                                           ShareCase{"AnyDriverOfHostAndPath", "fileserver:/games", "mirrorfs", false,
+                                                     false},
+                                           ShareCase{"DesktopMountUnderRunUser", "portal", "portal", true, false},
+                                           ShareCase{"NtfsDiskThroughFuse", "/dev/sdb1", "ntfs-3g", false, true}),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

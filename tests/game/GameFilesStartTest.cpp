@@ -95,8 +95,9 @@ TEST_F(GameStart, AHostProgramStartsDirectlyFromItsPathWithBlanks) {
     BtnLaunchSCClick(store, prefix, view, starter);
     const std::string got = ReadFifo(report);
 
-    EXPECT_EQ(got, "name:" + (dir.root() / "dosdevices" / "c:" / "Program Files" / "Starcraft" / "starcraft.exe").string() +
-                       "\n" + expectedTail());
+    EXPECT_EQ(got,
+              "name:" + (dir.root() / "dosdevices" / "c:" / "Program Files" / "Starcraft" / "starcraft.exe").string() +
+                  "\n" + expectedTail());
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
     EXPECT_EQ(view.status, "before");
 }

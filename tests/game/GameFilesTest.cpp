@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
-#include <map>
 #include <vector>
 
 #include "FakeView.h"
@@ -42,8 +42,9 @@ struct Game : StoreInPrefix {
     }
     // Drives d: and on, with their types as Wine's registry names them ("" for none).
     void drives(const std::map<char, std::string>& types) {
-        std::string body = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-                           "[Software\\\\Wine\\\\Drives] 1765584000\n";
+        std::string body =
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+            "[Software\\\\Wine\\\\Drives] 1765584000\n";
         for (const auto& [letter, type] : types) {
             dir.addDrive(letter);
             if (!type.empty()) body += "\"" + std::string(1, letter) + ":\"=\"" + type + "\"\n";
@@ -61,7 +62,8 @@ const std::string kFactoryExe = "C:\\Program Files\\Starcraft\\starcraft.exe";
 
 TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
     const std::string longFolder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
-    const std::string longFound = "C:\\Games0123456789\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe";
+    const std::string longFound =
+        "C:\\Games0123456789\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe";
     struct Case {
         const char* what;
         std::vector<std::string> entries;
@@ -71,32 +73,62 @@ TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
         bool saved;
     } cases[] = {
         {"factory path names the program in other letter case: used as it is",
-         {"drive_c/PROGRAM FILES/StarCraft/STARCRAFT.EXE", "drive_c/Starcraft.exe"}, {}, kFactoryExe, kFactoryExe,
+         {"drive_c/PROGRAM FILES/StarCraft/STARCRAFT.EXE", "drive_c/Starcraft.exe"},
+         {},
+         kFactoryExe,
+         kFactoryExe,
          false},
         {"stale path, copies on C: and D:: C: wins",
-         {"drive_c/Games/Deep/Starcraft/Starcraft.exe", "drive_d/Starcraft.exe"}, {{'d', ""}}, kFactoryExe,
-         "C:\\Games\\Deep\\Starcraft\\Starcraft.exe", true},
+         {"drive_c/Games/Deep/Starcraft/Starcraft.exe", "drive_d/Starcraft.exe"},
+         {{'d', ""}},
+         kFactoryExe,
+         "C:\\Games\\Deep\\Starcraft\\Starcraft.exe",
+         true},
         {"empty path: searched", {"drive_c/SC/Starcraft.exe"}, {}, "", "C:\\SC\\Starcraft.exe", true},
         {"stored path names a folder: searched",
-         {"drive_c/Program Files/Starcraft/starcraft.exe/", "drive_c/SC/Starcraft.exe"}, {}, kFactoryExe,
-         "C:\\SC\\Starcraft.exe", true},
+         {"drive_c/Program Files/Starcraft/starcraft.exe/", "drive_c/SC/Starcraft.exe"},
+         {},
+         kFactoryExe,
+         "C:\\SC\\Starcraft.exe",
+         true},
         {"a copy in a folder beats one in its subfolder",
-         {"drive_c/SC/Sub/Starcraft.exe", "drive_c/SC/Starcraft.exe"}, {}, "", "C:\\SC\\Starcraft.exe", true},
+         {"drive_c/SC/Sub/Starcraft.exe", "drive_c/SC/Starcraft.exe"},
+         {},
+         "",
+         "C:\\SC\\Starcraft.exe",
+         true},
         {"a folder named Starcraft.exe is no hit, but is searched",
-         {"drive_c/SC/Starcraft.exe/", "drive_c/SC/Starcraft.exe/Inner/Starcraft.exe"}, {}, "",
-         "C:\\SC\\Starcraft.exe\\Inner\\Starcraft.exe", true},
+         {"drive_c/SC/Starcraft.exe/", "drive_c/SC/Starcraft.exe/Inner/Starcraft.exe"},
+         {},
+         "",
+         "C:\\SC\\Starcraft.exe\\Inner\\Starcraft.exe",
+         true},
         {"upper-case name on disk: the path ends in the name as searched",
-         {"drive_c/GAMES/STARCRAFT.EXE"}, {}, "", "C:\\GAMES\\Starcraft.exe", true},
+         {"drive_c/GAMES/STARCRAFT.EXE"},
+         {},
+         "",
+         "C:\\GAMES\\Starcraft.exe",
+         true},
         {"a hidden folder is not entered", {"drive_c/.hidden/Starcraft.exe"}, {}, "", "", true},
         {"removable, CD-ROM, network and RAM drives are skipped",
          {"drive_d/Starcraft.exe", "drive_e/Starcraft.exe", "drive_f/Starcraft.exe", "drive_g/Starcraft.exe",
           "drive_h/Starcraft.exe"},
-         {{'d', "floppy"}, {'e', "cdrom"}, {'f', "network"}, {'g', "ramdisk"}, {'h', "hd"}}, "",
-         "H:\\Starcraft.exe", true},
-        {"a found path longer than 80 characters is cut", {longFolder + "Starcraft.exe"}, {}, "",
-         longFound.substr(0, 80), true},
-        {"nothing found: stored empty and saved", {"drive_c/SC/Starcraft.ex/", "drive_c/SC/Starcraft.exe.bak"}, {},
-         kFactoryExe, "", true},
+         {{'d', "floppy"}, {'e', "cdrom"}, {'f', "network"}, {'g', "ramdisk"}, {'h', "hd"}},
+         "",
+         "H:\\Starcraft.exe",
+         true},
+        {"a found path longer than 80 characters is cut",
+         {longFolder + "Starcraft.exe"},
+         {},
+         "",
+         longFound.substr(0, 80),
+         true},
+        {"nothing found: stored empty and saved",
+         {"drive_c/SC/Starcraft.ex/", "drive_c/SC/Starcraft.exe.bak"},
+         {},
+         kFactoryExe,
+         "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,14 +313,13 @@ TEST(DeleteBnCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
         const char* what;
         const char* stored;  // BnCacheFile
         std::function<void(Game&)> make;
-        bool gone;           // whether the named entry is gone afterwards
+        bool gone;  // whether the named entry is gone afterwards
     } cases[] = {
         {"the server file", "C:\\WINDOWS\\TL.dat", [](Game&) {}, false},
         {"the server file in other letters", "c:\\windows\\tl.DAT", [](Game&) {}, false},
         {"a link to the server file", "C:\\cache.lnk",
          [](Game& g) { fs::create_symlink(g.dir.serverFile(), g.dir.driveC() / "cache.lnk"); }, false},
-        {"the registry through drive Z",
-         "Z:\\system.reg",
+        {"the registry through drive Z", "Z:\\system.reg",
          [](Game& g) {
              WriteFile(g.dir.systemReg(), "WINE REGISTRY Version 2\n");
              fs::create_directory_symlink(g.dir.root(), g.dir.root() / "dosdevices" / "z:");

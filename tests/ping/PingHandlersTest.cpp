@@ -158,10 +158,14 @@ TEST(DottedDecimal, OnlyFourDecimalPartsSkipTheResolver) {
         const char* text;
         const char* dotted;
     } cases[] = {
-        {"127.0.0.1", "127.0.0.1"}, {"255.255.255.255", "255.255.255.255"},
-        {"1.2.3", ""},              {"1.2.3.256", ""},
-        {" 1.2.3.4", ""},           {"1.2.3.4 5.6.7.8", ""},
-        {"0x7f.0.0.1", ""},         {"kelmfest.example", ""},
+        {"127.0.0.1", "127.0.0.1"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"1.2.3", ""},
+        {"1.2.3.256", ""},
+        {" 1.2.3.4", ""},
+        {"1.2.3.4 5.6.7.8", ""},
+        {"0x7f.0.0.1", ""},
+        {"kelmfest.example", ""},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(DottedDecimal(c.text), c.dotted) << '"' << c.text << '"';

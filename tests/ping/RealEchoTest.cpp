@@ -118,8 +118,10 @@ TEST_P(EchoInNamespace, DelayedRepliesAreRatedInTheirBands) {
         std::chrono::milliseconds delay;
         const char* rating;
     } cases[] = {
-        {100ms, "Ping is excellant: "}, {300ms, "Ping is good: "},
-        {700ms, "Ping is poor: "},      {900ms, "Ping is terrible: "},
+        {100ms, "Ping is excellant: "},
+        {300ms, "Ping is good: "},
+        {700ms, "Ping is poor: "},
+        {900ms, "Ping is terrible: "},
         {2700ms, "IP is not currently available"},
     };
     for (const auto& c : cases) {
@@ -142,11 +144,8 @@ TEST_P(EchoInNamespace, StrayRepliesAreIgnored) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SocketKinds, EchoInNamespace,
-                         ::testing::Values(IcmpSocketKind::Datagram, IcmpSocketKind::Raw),
-                         [](const auto& info) {
-                             return info.param == IcmpSocketKind::Datagram ? "Datagram" : "Raw";
-                         });
+INSTANTIATE_TEST_SUITE_P(SocketKinds, EchoInNamespace, ::testing::Values(IcmpSocketKind::Datagram, IcmpSocketKind::Raw),
+                         [](const auto& info) { return info.param == IcmpSocketKind::Datagram ? "Datagram" : "Raw"; });
 
 // Which socket the system grants decides the kind; when it grants none the component still
 // comes up, reports the setup text once, and every ping reads "not available".

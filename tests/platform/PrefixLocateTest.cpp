@@ -49,11 +49,11 @@ private:
 TEST_F(PrefixLocate, FollowsTheRulesInOrder) {
     struct Case {
         const char* what;
-        const char* winePrefix;      // relative to home; nullptr: unset
+        const char* winePrefix;  // relative to home; nullptr: unset
         bool dotWineHasRegistry;
         bool dotWineExists;
-        const char* xdgDataHome;     // relative to home; nullptr: unset
-        const char* expected;        // relative to home
+        const char* xdgDataHome;  // relative to home; nullptr: unset
+        const char* expected;     // relative to home
         Prefix::Source source;
     };
     const Case cases[] = {

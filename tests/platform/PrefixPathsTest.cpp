@@ -24,12 +24,16 @@ TEST(FileNames, MatchIgnoringLetterCaseOnly) {
         {"Starcraft.exe", "Starcraft.exe ", false},
         {"Starcraft.exe", "Starcraft.ex", false},
         {"Starcraft.exe", "Starcraft_exe", false},
-        {"Caf\xE9", "CAF\xC3\x89", true},             // e acute against E acute
-        {"\x9A" "a", "\xC5\xA0" "A", true},           // s caron against S caron
-        {"\xFF", "\xC5\xB8", true},                   // y diaeresis against Y diaeresis
+        {"Caf\xE9", "CAF\xC3\x89", true},  // e acute against E acute
+        {"\x9A"
+         "a",
+         "\xC5\xA0"
+         "A",
+         true},                      // s caron against S caron
+        {"\xFF", "\xC5\xB8", true},  // y diaeresis against Y diaeresis
         {"Caf\xE9", "Cafe", false},
         {"Starcraft.exe", "Starcraft.ex\xC3\xA9", false},  // same length in bytes, not in letters
-        {"?mega", "\xCE\xA9mega", true},              // '?' stands for a letter Windows-1252 lacks
+        {"?mega", "\xCE\xA9mega", true},                   // '?' stands for a letter Windows-1252 lacks
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FileNameMatcher(c.windows).matches(c.host), c.same) << c.windows << " vs " << c.host;
@@ -74,9 +78,9 @@ TEST(PrefixDrives, ListsLinkedLettersAToZWithTheirRegistryTypes) {
     struct Expected {
         char letter;
         DriveType type;
-    } expected[] = {{'C', DriveType::Fixed},     {'D', DriveType::CdRom},   {'E', DriveType::Network},
-                    {'F', DriveType::Removable}, {'G', DriveType::Fixed},   {'H', DriveType::RamDisk},
-                    {'I', DriveType::CdRom},     {'J', DriveType::Fixed},   {'Z', DriveType::Fixed}};
+    } expected[] = {{'C', DriveType::Fixed},     {'D', DriveType::CdRom}, {'E', DriveType::Network},
+                    {'F', DriveType::Removable}, {'G', DriveType::Fixed}, {'H', DriveType::RamDisk},
+                    {'I', DriveType::CdRom},     {'J', DriveType::Fixed}, {'Z', DriveType::Fixed}};
     ASSERT_EQ(drives.size(), std::size(expected));
     for (std::size_t i = 0; i < drives.size(); ++i) {
         EXPECT_EQ(drives[i].letter, expected[i].letter);

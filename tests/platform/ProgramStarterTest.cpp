@@ -102,7 +102,9 @@ TEST(ProcessStarter, StartsDetachedWithItsArgumentsAsGiven) {
                                  "arg:$(touch pwned); *\n"
                                  "arg:\n"
                                  "arg:C:\\Program Files\\x.exe\n"
-                                 "cwd:" + cwd.string() + "\n"
+                                 "cwd:" +
+                                 cwd.string() +
+                                 "\n"
                                  "env:set for the game\n";
     EXPECT_EQ(report.substr(0, expected.size()), expected);
     EXPECT_EQ(report.find("sid:" + std::to_string(getsid(0)) + "\n"), std::string::npos) << report;
@@ -140,11 +142,11 @@ TEST(ProcessStarter, ReportsWhatCannotBeStarted) {
 
     const std::string cases[] = {
         (s.dir / "missing.exe").string(),
-        (s.dir / "plain.exe").string(),          // not executable on the host
-        (s.dir / "garbage.exe").string(),        // executable, but no format the host runs
+        (s.dir / "plain.exe").string(),    // not executable on the host
+        (s.dir / "garbage.exe").string(),  // executable, but no format the host runs
         (s.dir / "bad interpreter.exe").string(),
         (s.dir / "folder.exe").string(),
-        "tolvane-no-such-program",               // not on PATH
+        "tolvane-no-such-program",  // not on PATH
         "",
     };
     for (const std::string& program : cases) {

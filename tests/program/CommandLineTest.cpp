@@ -56,9 +56,9 @@ TEST_F(ProgramFromATerminal, VersionAndHelpAnswerWithoutADisplay) {
         EXPECT_EQ(help.status, 0) << help.err;
         EXPECT_EQ(help.err, "");
         // What it does, the three places in their order, and how to let ordinary users ping.
-        for (const char* part : {"Server List", "--prefix DIR", "--version", "1. the folder named by --prefix or WINEPREFIX",
-                                 "2. ~/.wine, when it holds a registry", "3. Tolvane's own prefix",
-                                 "net.ipv4.ping_group_range"})
+        for (const char* part :
+             {"Server List", "--prefix DIR", "--version", "1. the folder named by --prefix or WINEPREFIX",
+              "2. ~/.wine, when it holds a registry", "3. Tolvane's own prefix", "net.ipv4.ping_group_range"})
             EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
         EXPECT_EQ(PrefixNow(help.out), "Now: " + (home / ".local/share/tolvane/prefix").string() +
                                            "\n  (Tolvane's own: WINEPREFIX is not set, and ~/.wine holds no registry)");
@@ -78,10 +78,16 @@ TEST_F(ProgramFromATerminal, HelpNamesThePrefixInUseAndWhy) {
     const std::vector<Case> cases = {
         {"WINEPREFIX", {}, "games/a", true, "games/a)named by WINEPREFIX"},
         {"~/.wine", {}, nullptr, true, ".wine)WINEPREFIX is not set, and ~/.wine holds a registry"},
-        {"--prefix over WINEPREFIX", {"--prefix", QString::fromStdString((home / "games/b").string())}, "games/a",
-         true, "games/b)named by --prefix"},
+        {"--prefix over WINEPREFIX",
+         {"--prefix", QString::fromStdString((home / "games/b").string())},
+         "games/a",
+         true,
+         "games/b)named by --prefix"},
         {"--prefix=DIR after --help", {"--help", "--prefix=games/c"}, nullptr, false, "games/c)named by --prefix"},
-        {"--prefix relative, with a trailing slash", {"--prefix", "games/d/"}, nullptr, true,
+        {"--prefix relative, with a trailing slash",
+         {"--prefix", "games/d/"},
+         nullptr,
+         true,
          "games/d)named by --prefix"},
     };
     fs::create_directories(home / "games/a");

@@ -28,8 +28,9 @@ class DebianPackage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new fs::path(tolvane::test::MakeTempDir("package"));
-        made = new ProgramRun(RunTool(QStringLiteral(TOLVANE_CPACK),
-                                  {"-G", "DEB", "--config", TOLVANE_BUILD_DIR "/CPackConfig.cmake", "-B", Q(*folder / "out")}));
+        made = new ProgramRun(
+            RunTool(QStringLiteral(TOLVANE_CPACK),
+                    {"-G", "DEB", "--config", TOLVANE_BUILD_DIR "/CPackConfig.cmake", "-B", Q(*folder / "out")}));
         for (const auto& entry : fs::directory_iterator(*folder / "out"))
             if (entry.path().extension() == ".deb") deb = new fs::path(entry.path());
         if (deb) installed = new ProgramRun(RunTool(QStringLiteral("dpkg"), {"-x", Q(*deb), Q(Root())}));
@@ -66,8 +67,7 @@ TEST_F(DebianPackage, DeclaresWhatTheProgramNeeds) {
     // Read by dpkg-shlibdeps from what the program and its audio module link, and the
     // toolkit's platform plugins, which nothing links.
     const std::string depends = Field("Depends");
-    for (const char* package : {"libc6", "libqt6widgets6", "libqt6network6", "libpulse0", "libxcb1",
-                                "qt6-qpa-plugins"})
+    for (const char* package : {"libc6", "libqt6widgets6", "libqt6network6", "libpulse0", "libxcb1", "qt6-qpa-plugins"})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
     EXPECT_NE(Field("Recommends").find("wine"), std::string::npos) << Field("Recommends");
 }
@@ -89,8 +89,9 @@ TEST_F(DebianPackage, DesktopEntryAndMetainfoPassTheirValidators) {
         RunTool(QStringLiteral("desktop-file-validate"), {Q(Root() / "usr/share/applications/tolvane.desktop")});
     EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
     EXPECT_EQ(desktop.out.find("error"), std::string::npos) << desktop.out;
-    const ProgramRun metainfo = RunTool(QStringLiteral("appstreamcli"),
-                                    {"validate", "--no-net", Q(Root() / "usr/share/metainfo/org.tolvane.tolvane.metainfo.xml")});
+    const ProgramRun metainfo =
+        RunTool(QStringLiteral("appstreamcli"),
+                {"validate", "--no-net", Q(Root() / "usr/share/metainfo/org.tolvane.tolvane.metainfo.xml")});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
 }
 

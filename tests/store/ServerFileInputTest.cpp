@@ -53,12 +53,15 @@ std::string Image(const TServerRecord& r) { return std::string(reinterpret_cast<
 std::string Describe(const fs::path& p) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return "nothing";
-    if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(p).string() + ": " + Describe(fs::absolute(p).parent_path() / fs::read_symlink(p));
+    if (S_ISLNK(st.st_mode))
+        return "link to " + fs::read_symlink(p).string() + ": " +
+               Describe(fs::absolute(p).parent_path() / fs::read_symlink(p));
     if (S_ISFIFO(st.st_mode)) return "pipe";
     if (S_ISCHR(st.st_mode)) return "device " + std::to_string(st.st_rdev);
     if (S_ISDIR(st.st_mode)) {
         std::string out = "folder:";
-        for (const auto& e : fs::directory_iterator(p)) out += " " + e.path().filename().string() + "=" + Describe(e.path());
+        for (const auto& e : fs::directory_iterator(p))
+            out += " " + e.path().filename().string() + "=" + Describe(e.path());
         return out;
     }
     std::ostringstream out;
@@ -88,8 +91,8 @@ struct Row {
     // Lays out the server file, or what stands in its place, in a new prefix.
     void (*make)(const TempPrefix&);
     Start start;
-    bool savesLand;  // a save after the start writes the record (otherwise it leaves all as it was)
-    bool resetLands;  // a confirmed reset writes the factory table
+    bool savesLand;         // a save after the start writes the record (otherwise it leaves all as it was)
+    bool resetLands;        // a confirmed reset writes the factory table
     mode_t modeAfterReset;  // with a umask of 022
     // Where the record's bytes live: the server file, or the target of its link.
     fs::path (*data)(const TempPrefix&) = [](const TempPrefix& p) { return p.serverFile(); };
@@ -104,8 +107,8 @@ fs::path Elsewhere(const TempPrefix& p) { return p.driveC() / "elsewhere" / "TL-
 std::vector<Row> Rows() {
     return {
         {"Empty", [](const TempPrefix& p) { WriteFile(p.serverFile(), ""); }, Start::Read, true, true, 0644},
-        {"Short", [](const TempPrefix& p) { WriteFile(p.serverFile(), PlayersTable().substr(0, 200)); }, Start::Read, true,
-         true, 0644},
+        {"Short", [](const TempPrefix& p) { WriteFile(p.serverFile(), PlayersTable().substr(0, 200)); }, Start::Read,
+         true, true, 0644},
         {"Long", [](const TempPrefix& p) { WriteFile(p.serverFile(), PlayersTable() + std::string(597, 'x')); },
          Start::Read, true, true, 0644},
         {"Folder",
@@ -114,12 +117,12 @@ std::vector<Row> Rows() {
              WriteFile(p.serverFile() / "inside.txt", "kept");
          },
          Start::Error, false, false, 0},
-        {"NamedPipe", [](const TempPrefix& p) { ASSERT_EQ(::mkfifo(p.serverFile().c_str(), 0644), 0); }, Start::Protected,
-         false, true, 0644},
-        {"LinkToDevZero", [](const TempPrefix& p) { fs::create_symlink("/dev/zero", p.serverFile()); }, Start::Protected,
-         false, true, 0644},
-        {"LinkToDevNull", [](const TempPrefix& p) { fs::create_symlink("/dev/null", p.serverFile()); }, Start::Protected,
-         false, true, 0644},
+        {"NamedPipe", [](const TempPrefix& p) { ASSERT_EQ(::mkfifo(p.serverFile().c_str(), 0644), 0); },
+         Start::Protected, false, true, 0644},
+        {"LinkToDevZero", [](const TempPrefix& p) { fs::create_symlink("/dev/zero", p.serverFile()); },
+         Start::Protected, false, true, 0644},
+        {"LinkToDevNull", [](const TempPrefix& p) { fs::create_symlink("/dev/null", p.serverFile()); },
+         Start::Protected, false, true, 0644},
         {"DanglingLink",
          [](const TempPrefix& p) {
              fs::create_directories(Elsewhere(p).parent_path());

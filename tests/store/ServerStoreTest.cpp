@@ -185,8 +185,8 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
         store.SaveServerFile();
         EXPECT_EQ(ReadFile(prefix.serverFile()), before);
         // No temporary file is left behind, and the change waits in memory for the next save.
-        EXPECT_EQ(std::distance(fs::directory_iterator(prefix.serverFile().parent_path()),
-                                fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(prefix.serverFile().parent_path()), fs::directory_iterator()),
+                  1);
         EXPECT_EQ(store.record().ServerName[3].str(), "New one");
 
         ops.fail = Step::None;
@@ -240,7 +240,8 @@ TEST(ServerStore, FirstStartWhoseSaveFailsLeavesNoFileAndTheNextStartWritesTheTa
         }
         ServerStore next(prefix.serverFile(), kWindowsPath);
         next.OpenServerFile();
-        EXPECT_EQ(ReadFile(prefix.serverFile()), std::string(reinterpret_cast<const char*>(&next.record()), kRecordSize));
+        EXPECT_EQ(ReadFile(prefix.serverFile()),
+                  std::string(reinterpret_cast<const char*>(&next.record()), kRecordSize));
         EXPECT_EQ(next.record().ServerName[2].str(), defaults::kThirdServerName);
     }
 }
@@ -279,8 +280,10 @@ TEST(ServerStore, StartRemovesOnlyTheLeftoversOfInterruptedSaves) {
     // Left by saves that were killed.
     const std::vector<std::string> leftovers = {".TL.dat.tolvane-a1B2c3", ".TL.dat.tolvane-ZZZZZZ"};
     // Not ours, or not of this file, or not files.
-    const std::vector<std::string> others = {"TL.dat.backup", "TL.dat.a1B2c3", ".TL.dat.tolvane-a1B2c", ".TL.dat.tolvane-a1B2c3d",
-                                             ".TL.dat.tolvane-a1-2c3", ".win.ini.tolvane-a1B2c3", ".TL.dat.tolvane-folder"};
+    const std::vector<std::string> others = {"TL.dat.backup",          "TL.dat.a1B2c3",
+                                             ".TL.dat.tolvane-a1B2c",  ".TL.dat.tolvane-a1B2c3d",
+                                             ".TL.dat.tolvane-a1-2c3", ".win.ini.tolvane-a1B2c3",
+                                             ".TL.dat.tolvane-folder"};
     for (const auto& name : leftovers) WriteFile(windows / name, "half a record");
     for (const auto& name : others) WriteFile(windows / name, "someone else's");
     fs::remove(windows / ".TL.dat.tolvane-folder");

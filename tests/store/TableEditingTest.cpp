@@ -113,17 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
     FactoryTable, AddOrderTest,
     ::testing::Values(
         // "Alpha" also sorts before "Battle.net", which is never passed.
-        InsertCase{"AlphaIntoSlot2", {{"Alpha", "1.2.3.4"}},
-                   {"Battle.net", "Alpha", "Kelmfest -GX-", "Vexmoor"}},
-        InsertCase{"SmallLettersAfterCapitals", {{"zulu", "z.example"}},
+        InsertCase{"AlphaIntoSlot2", {{"Alpha", "1.2.3.4"}}, {"Battle.net", "Alpha", "Kelmfest -GX-", "Vexmoor"}},
+        InsertCase{"SmallLettersAfterCapitals",
+                   {{"zulu", "z.example"}},
                    {"Battle.net", "Kelmfest -GX-", "Vexmoor", "zulu"}},
-        InsertCase{"ProperBeginningSortsFirst", {{"Vex", "v.example"}},
+        InsertCase{"ProperBeginningSortsFirst",
+                   {{"Vex", "v.example"}},
                    {"Battle.net", "Kelmfest -GX-", "Vex", "Vexmoor"}},
-        InsertCase{"BlankAndDigitsBeforeLetters", {{"9th", "9.9.9.9"}, {" Lead", "1.1.1.1"}},
+        InsertCase{"BlankAndDigitsBeforeLetters",
+                   {{"9th", "9.9.9.9"}, {" Lead", "1.1.1.1"}},
                    {"Battle.net", " Lead", "9th", "Kelmfest -GX-", "Vexmoor"}},
-        InsertCase{"AccentedAfterSmallLetters", {{"\xC9" "cole", "e.example"}, {"zulu", "z.example"}},
-                   {"Battle.net", "Kelmfest -GX-", "Vexmoor", "zulu", "\xC9" "cole"}},
-        InsertCase{"OnlyTheNewEntryMoves", {{"Mid", "m"}, {"Kelm", "k"}},
+        InsertCase{"AccentedAfterSmallLetters",
+                   {{"\xC9"
+                     "cole",
+                     "e.example"},
+                    {"zulu", "z.example"}},
+                   {"Battle.net", "Kelmfest -GX-", "Vexmoor", "zulu",
+                    "\xC9"
+                    "cole"}},
+        InsertCase{"OnlyTheNewEntryMoves",
+                   {{"Mid", "m"}, {"Kelm", "k"}},
                    {"Battle.net", "Kelm", "Kelmfest -GX-", "Mid", "Vexmoor"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -264,10 +273,8 @@ TEST_P(RefusalTest, NothingChangesButTheStatusLine) {
     const std::string fileBefore = FileBytes();
     const auto rowsBefore = RowTexts();
 
-    if (GetParam().deleting)
-        BtnDeleteClick(store, view);
-    else
-        BtnEditClick(editor, store, view);
+    if (GetParam().deleting) BtnDeleteClick(store, view);
+    else BtnEditClick(editor, store, view);
 
     EXPECT_EQ(view.status, GetParam().status);
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::Error});
@@ -279,13 +286,12 @@ TEST_P(RefusalTest, NothingChangesButTheStatusLine) {
     EXPECT_EQ(FileBytes(), fileBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EditAndDelete, RefusalTest,
-    ::testing::Values(RefusalCase{"EditBattleNet", false, 0, "Can not edit Battle.net"},
-                      RefusalCase{"EditNothing", false, -1, "Select a server first"},
-                      RefusalCase{"DeleteBattleNet", true, 0, "Can not delete Battle.net"},
-                      RefusalCase{"DeleteNothing", true, -1, "Select a server first"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(EditAndDelete, RefusalTest,
+                         ::testing::Values(RefusalCase{"EditBattleNet", false, 0, "Can not edit Battle.net"},
+                                           RefusalCase{"EditNothing", false, -1, "Select a server first"},
+                                           RefusalCase{"DeleteBattleNet", true, 0, "Can not delete Battle.net"},
+                                           RefusalCase{"DeleteNothing", true, -1, "Select a server first"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // --- Editing -----------------------------------------------------------------------------------
 

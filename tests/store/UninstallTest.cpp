@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         UninstallCase{"OkThenOkEnds", {Answer::Ok, Answer::Ok}, kAllThree, true, true, true},
         UninstallCase{"SecondBoxClosedStaysOpen", {Answer::Ok, Answer::Closed}, kAllThree, true, true, false},
         UninstallCase{"NoFilesStillAsksAndEnds", {Answer::Ok, Answer::Ok}, {}, true, true, true},
-        UninstallCase{"NamesInAnyLetterCase", {Answer::Ok, Answer::Ok}, {"QIVTL.DAT", "servers.dat", "Tl.Dat"}, true, true,
+        UninstallCase{"NamesInAnyLetterCase",
+                      {Answer::Ok, Answer::Ok},
+                      {"QIVTL.DAT", "servers.dat", "Tl.Dat"},
+                      true,
+                      true,
                       true}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -18,8 +18,10 @@ public:
     int highlighted = -1;
     std::string status = "Current Server  \xB7  Battle.net ";
     std::vector<Cue> cues;
-    std::map<Control, bool> visible{{Control::BtnLaunchSC, true}, {Control::AddPanel, false},
-                                    {Control::AboutPanel, false}, {Control::BtnAboutOK, false},
+    std::map<Control, bool> visible{{Control::BtnLaunchSC, true},
+                                    {Control::AddPanel, false},
+                                    {Control::AboutPanel, false},
+                                    {Control::BtnAboutOK, false},
                                     {Control::BtnPing, true}};
     std::string nameBox, ipBox;
     // Answers handed out by Ask, in order; Closed once they run out.
@@ -30,7 +32,10 @@ public:
     };
     std::vector<Asked> asked;
 
-    void ClearRows() override { rows.clear(); highlighted = -1; }
+    void ClearRows() override {
+        rows.clear();
+        highlighted = -1;
+    }
     void AddRow(const std::string& text) override { rows.push_back({text, false}); }
     int RowCount() const override { return static_cast<int>(rows.size()); }
     std::string RowText(int row) const override { return rows.at(row).text; }

@@ -84,7 +84,8 @@ std::vector<HeardClip> IdentifyClips(const Samples& recording, const std::vector
             const Samples& clip = clips[k];
             const auto size = static_cast<std::ptrdiff_t>(clip.size());
             for (std::ptrdiff_t offset = -kLeadIn; offset + static_cast<std::ptrdiff_t>(kBlock) < size; ++offset) {
-                const Fit fit = Compare(recording, static_cast<std::ptrdiff_t>(previousEnd), opening, clip, offset, kOpening);
+                const Fit fit =
+                    Compare(recording, static_cast<std::ptrdiff_t>(previousEnd), opening, clip, offset, kOpening);
                 if (fit.correlation > best.correlation) {
                     best.correlation = fit.correlation;
                     best.clip = static_cast<int>(k);
@@ -103,8 +104,8 @@ std::vector<HeardClip> IdentifyClips(const Samples& recording, const std::vector
         const std::ptrdiff_t atOnset = bestOffset + kLeadIn;
         const auto lead = static_cast<std::ptrdiff_t>(FirstSound(clip, 0));
         best.from = atOnset <= lead + static_cast<std::ptrdiff_t>(kBlock) / 4 ? 0 : static_cast<std::size_t>(atOnset);
-        best.at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-            0, static_cast<std::ptrdiff_t>(onset) - atOnset + static_cast<std::ptrdiff_t>(best.from)));
+        best.at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(onset) - atOnset +
+                                                                           static_cast<std::ptrdiff_t>(best.from)));
         best.length = FollowedLength(recording, best.at, clip, best.from, gain);
         best.whole = best.from == 0 && best.length == clip.size();
         heard.push_back(best);
@@ -125,12 +126,9 @@ std::string Describe(const std::vector<HeardClip>& heard, const std::vector<std:
             out << "a sound that is none of the clips";
         } else {
             out << names[static_cast<std::size_t>(h.clip)];
-            if (h.whole)
-                out << " whole";
-            else if (h.from == 0)
-                out << " cut after " << ms(h.length) << " ms";
-            else
-                out << " from " << ms(h.from) << " to " << ms(h.from + h.length) << " ms (its beginning lost)";
+            if (h.whole) out << " whole";
+            else if (h.from == 0) out << " cut after " << ms(h.length) << " ms";
+            else out << " from " << ms(h.from) << " to " << ms(h.from + h.length) << " ms (its beginning lost)";
         }
         out << " (correlation " << h.correlation << ")\n";
     }

@@ -45,10 +45,8 @@ SoundServer::SoundServer(int sampleRate) : dir_(MakeTempDir("sound")), sampleRat
 SoundServer::~SoundServer() {
     Stop();
     for (const auto& [name, value] : savedEnv_) {
-        if (value == kUnset)
-            unsetenv(name.c_str());
-        else
-            setenv(name.c_str(), value.c_str(), 1);
+        if (value == kUnset) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
     }
     std::error_code ignored;
     fs::remove_all(dir_, ignored);

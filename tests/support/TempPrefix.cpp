@@ -40,7 +40,8 @@ fs::path TempPrefix::addDrive(char letter) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     fs::path folder = root() / (std::string("drive_") + lower);
     fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path("..") / folder.filename(), root() / "dosdevices" / (std::string(1, lower) + ":"));
+    fs::create_directory_symlink(fs::path("..") / folder.filename(),
+                                 root() / "dosdevices" / (std::string(1, lower) + ":"));
     return folder;
 }
 

@@ -43,8 +43,8 @@ std::string TestShare::Unavailable() {
 
 TestShare::TestShare(fs::path mountPoint, const Options& options) : mountPoint_(std::move(mountPoint)) {
     log_ = MakeTempDir("share-log") / "requests";
-    std::vector<std::string> args{TOLVANE_TEST_SHAREFS, mountPoint_.string(), "--log", log_.string(),
-                                  "--delay-ms", std::to_string(options.delayMs)};
+    std::vector<std::string> args{TOLVANE_TEST_SHAREFS, mountPoint_.string(), "--log",
+                                  log_.string(),        "--delay-ms",         std::to_string(options.delayMs)};
     for (const std::string& name : options.files) {
         args.push_back("--file");
         args.push_back(name);

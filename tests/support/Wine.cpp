@@ -7,12 +7,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <ostream>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,14 +56,17 @@ WineRun Run(const std::vector<std::string>& args, const Environment& env) {
     ::close(pipeFds[0]);
     // A plain wait: WaitForProcess would run a window's events meanwhile in tests that show one.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
 }
 
 Environment WineEnv(const fs::path& prefix) {
     // C.UTF-8 gives Wine UTF-8 arguments; no prompts for Mono or Gecko.
-    return {{"WINEPREFIX", prefix.string()}, {"WINEDEBUG", "-all"}, {"LC_ALL", "C.UTF-8"},
+    return {{"WINEPREFIX", prefix.string()},
+            {"WINEDEBUG", "-all"},
+            {"LC_ALL", "C.UTF-8"},
             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
@@ -195,9 +198,7 @@ WinePrefix::WinePrefix(WineArch arch) : PrefixFolder("wine") {
 
 WinePrefix::~WinePrefix() { StopWineServer(root()); }
 
-WineRun RunWine(const fs::path& prefix, const std::vector<std::string>& args) {
-    return Run(args, WineEnv(prefix));
-}
+WineRun RunWine(const fs::path& prefix, const std::vector<std::string>& args) { return Run(args, WineEnv(prefix)); }
 
 namespace {
 // Runs the stand-in with the arguments that follow the answer file's name.
@@ -220,7 +221,8 @@ std::optional<GameRead> ReadAsTheGame(const fs::path& prefix, bool view64) {
 
 std::optional<GameRead> ReadValueAsTheGame(const fs::path& prefix, const std::string& key, const std::string& name) {
     // Wine reads its arguments as UTF-8 (C.UTF-8) and hands them to the A-calls as Windows-1252.
-    return RunStandIn(prefix, "value", {tolvane::platform::Utf8FromCp1252(key), tolvane::platform::Utf8FromCp1252(name)});
+    return RunStandIn(prefix, "value",
+                      {tolvane::platform::Utf8FromCp1252(key), tolvane::platform::Utf8FromCp1252(name)});
 }
 
 namespace {
@@ -229,7 +231,8 @@ fs::path GameFolder(const fs::path& prefix) { return prefix / "dosdevices" / "c:
 
 void InstallGameStandIn(const fs::path& prefix) {
     fs::create_directories(GameFolder(prefix));
-    fs::copy_file(TOLVANE_SERVER_LIST_READER, GameFolder(prefix) / "starcraft.exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(TOLVANE_SERVER_LIST_READER, GameFolder(prefix) / "starcraft.exe",
+                  fs::copy_options::overwrite_existing);
 }
 
 std::optional<GameRead> WaitForGameRead(const fs::path& prefix, std::chrono::seconds limit) {

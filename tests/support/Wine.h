@@ -38,8 +38,8 @@ public:
 };
 
 struct WineRun {
-    int status = -1;   // exit status, -1 when it did not run or end normally
-    std::string out;   // standard output
+    int status = -1;  // exit status, -1 when it did not run or end normally
+    std::string out;  // standard output
 };
 
 // Runs a Wine program (wine, wineserver, wineboot) with WINEPREFIX set to the prefix.

@@ -29,7 +29,7 @@ constexpr int kRate = test::kCueRate;
 constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
 struct Piece {
-    int clip;  // -1: silence; -2: a sound that is none of the clips
+    int clip;              // -1: silence; -2: a sound that is none of the clips
     std::size_t from, to;  // samples of the clip (or of silence or noise); kEnd: to the clip's end
     double gain = 1;
 };
@@ -52,7 +52,7 @@ TEST_P(Identify, TellsEachClipWholeCutOrWithItsBeginningLost) {
         const std::size_t to = piece.to == kEnd ? clips[static_cast<std::size_t>(piece.clip)].size() : piece.to;
         for (std::size_t i = piece.from; i < to; ++i) {
             noise = noise * 1103515245u + 12345u;
-            const double v = piece.clip == -1 ? 0
+            const double v = piece.clip == -1   ? 0
                              : piece.clip == -2 ? double(int(noise >> 16 & 0x3fff) - 0x2000)
                                                 : clips[static_cast<std::size_t>(piece.clip)][i] * piece.gain;
             recording.push_back(static_cast<std::int16_t>(v));
@@ -79,13 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"CutWhereTheNextBegins",
                      {{kE, 0, 50 * kMs}, {kC, 0, kEnd}, {kE, 0, 120 * kMs}, {kE, 0, kEnd}},
                      {"error cut after 49 ms", "button-click whole", "error cut after 119 ms", "error whole"}},
-        IdentifyCase{"BeginningLost", {{kSilence, 0, 300}, {kC, 10 * kMs, kEnd}}, {"button-click from 9 to 243 ms (its beginning lost)"}},
+        IdentifyCase{"BeginningLost",
+                     {{kSilence, 0, 300}, {kC, 10 * kMs, kEnd}},
+                     {"button-click from 9 to 243 ms (its beginning lost)"}},
         IdentifyCase{"DropoutInTheMiddle",
                      {{kE, 0, 100 * kMs}, {kSilence, 0, 5 * kMs}, {kE, 105 * kMs, kEnd}},
                      {"error cut after 99 ms", "error from 104 to 265 ms (its beginning lost)"}},
-        IdentifyCase{"AtHalfVolume", {{kH, 0, kEnd, 0.5}, {kSilence, 0, 300}, {kE, 0, kEnd, 0.5}},
+        IdentifyCase{"AtHalfVolume",
+                     {{kH, 0, kEnd, 0.5}, {kSilence, 0, 300}, {kE, 0, kEnd, 0.5}},
                      {"mouse-over whole", "error whole"}},
-        IdentifyCase{"NoiseIsNoClip", {{kH, 0, kEnd}, {kSilence, 0, 300}, {kNoise, 0, 2000}},
+        IdentifyCase{"NoiseIsNoClip",
+                     {{kH, 0, kEnd}, {kSilence, 0, 300}, {kNoise, 0, 2000}},
                      {"mouse-over whole", "a sound that is none of the clips"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,28 +104,28 @@ struct Step {
 std::vector<Step> Series() {
     const Cue h = Cue::MouseOver, c = Cue::ButtonClick, e = Cue::Error;
     return {
-        {h, 80},  {c, 320}, {e, 340},              // each whole
-        {h, 20},  {e, 340},                        // an error right after a hover
-        {h, 40},  {c, 320},                        // a click right after a hover
-        {e, 0},   {e, 340},                        // the double error of one handler
-        {e, 300}, {e, 340},                        // two errors back to back
-        {e, 120}, {e, 90},  {e, 60},  {e, 340},    // errors in quick succession
-        {c, 150}, {e, 340},                        // a click cut by an error
-        {e, 100}, {c, 320},                        // an error cut by a click
-        {h, 30},  {h, 30},  {h, 30},  {e, 340},    // hover after hover
+        {h, 80},  {c, 320}, {e, 340},            // each whole
+        {h, 20},  {e, 340},                      // an error right after a hover
+        {h, 40},  {c, 320},                      // a click right after a hover
+        {e, 0},   {e, 340},                      // the double error of one handler
+        {e, 300}, {e, 340},                      // two errors back to back
+        {e, 120}, {e, 90},  {e, 60},  {e, 340},  // errors in quick succession
+        {c, 150}, {e, 340},                      // a click cut by an error
+        {e, 100}, {c, 320},                      // an error cut by a click
+        {h, 30},  {h, 30},  {h, 30},  {e, 340},  // hover after hover
         {c, 60},  {h, 25},  {e, 200}, {h, 20},  {e, 340},
         {e, 40},  {e, 40},  {e, 40},  {e, 40},  {e, 340},  // errors as fast as a finger goes
-        {h, 20},  {e, 0},   {e, 340},              // a hover, then a handler's double error
-        {c, 320}, {h, 80},  {c, 100}, {e, 280}, {h, 60}, {e, 340},
-        {e, 0},   {e, 300}, {e, 0},   {e, 340},
+        {h, 20},  {e, 0},   {e, 340},                      // a hover, then a handler's double error
+        {c, 320}, {h, 80},  {c, 100}, {e, 280}, {h, 60},
+        {e, 340}, {e, 0},   {e, 300}, {e, 0},   {e, 340},
     };
 }
 
 // Whether a cue was heard as it should have been, judged from when each cue was really played.
 struct Expected {
     int clip;
-    bool whole;      // heard to its end
-    bool either;     // played so close to the clip's end that whole or cut are both right
+    bool whole;   // heard to its end
+    bool either;  // played so close to the clip's end that whole or cut are both right
 };
 
 class CueSound : public ::testing::Test {

@@ -32,8 +32,8 @@ class BuiltInClip : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(BuiltInClip, IsMono16BitPcmAt22050HzOfTheStatedSize) {
     const CueImages images = BuiltInCueImages();
-    const QByteArray image = std::vector<QByteArray>{images.mouseOver, images.buttonClick, images.error}
-        [static_cast<std::size_t>(GetParam().cue)];
+    const QByteArray image = std::vector<QByteArray>{images.mouseOver, images.buttonClick,
+                                                     images.error}[static_cast<std::size_t>(GetParam().cue)];
     EXPECT_EQ(image.size(), GetParam().fileSize);
     const WaveClip clip = ParseWave(image);
     EXPECT_TRUE(clip.Playable());
@@ -99,13 +99,13 @@ TEST_P(ModuleAudioOutLoad, OnTheFirstClipOnly) {
     EXPECT_EQ(module.Loaded(), GetParam().loads);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modules, ModuleAudioOutLoad,
-    ::testing::Values(ModuleCase{"Built", QStringLiteral(TOLVANE_AUDIO_MODULE), true},
-                      ModuleCase{"Missing", QStringLiteral("/nonexistent/tolvane-audio.so"), false},
-                      ModuleCase{"NotASharedObject", QString(), false},
-                      ModuleCase{"RelativePath", QStringLiteral("tolvane-audio.so"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleAudioOutLoad,
+                         ::testing::Values(ModuleCase{"Built", QStringLiteral(TOLVANE_AUDIO_MODULE), true},
+                                           ModuleCase{"Missing", QStringLiteral("/nonexistent/tolvane-audio.so"),
+                                                      false},
+                                           ModuleCase{"NotASharedObject", QString(), false},
+                                           ModuleCase{"RelativePath", QStringLiteral("tolvane-audio.so"), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvane::ui

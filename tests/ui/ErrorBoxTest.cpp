@@ -26,18 +26,19 @@ TEST_P(FullStop, AppendedOnlyAfterACharacterAboveTheFullStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FullStop,
-    ::testing::Values(
-        FullStopCase{"EndsInAQuote", "Failed to set data for 'Server List'", "Failed to set data for 'Server List'"},
-        FullStopCase{"EndsInALetter", "Cannot create file C:\\WINDOWS\\TL.dat", "Cannot create file C:\\WINDOWS\\TL.dat."},
-        FullStopCase{"EndsInADigit", "Error 5", "Error 5."},
-        FullStopCase{"EndsInAFullStop", "Done.", "Done."},
-        FullStopCase{"EndsInAnExclamationMark", "Stop!", "Stop!"},
-        FullStopCase{"EndsInABracket", "(see above)", "(see above)"},
-        FullStopCase{"EndsInABlank", "trailing blank ", "trailing blank "},
-        FullStopCase{"EndsInASlash", "ends in a slash/", "ends in a slash/."},       // '/' is just above '.'
-        FullStopCase{"EndsInAHyphen", "ends in a hyphen-", "ends in a hyphen-"},    // '-' is just below '.'
-        FullStopCase{"EndsInAByteAboveAscii", "caf\xE9", "caf\xE9."},              // byte 0xE9 counts as above
-        FullStopCase{"Empty", "", ""}),
+    ::testing::Values(FullStopCase{"EndsInAQuote", "Failed to set data for 'Server List'",
+                                   "Failed to set data for 'Server List'"},
+                      FullStopCase{"EndsInALetter", "Cannot create file C:\\WINDOWS\\TL.dat",
+                                   "Cannot create file C:\\WINDOWS\\TL.dat."},
+                      FullStopCase{"EndsInADigit", "Error 5", "Error 5."},
+                      FullStopCase{"EndsInAFullStop", "Done.", "Done."},
+                      FullStopCase{"EndsInAnExclamationMark", "Stop!", "Stop!"},
+                      FullStopCase{"EndsInABracket", "(see above)", "(see above)"},
+                      FullStopCase{"EndsInABlank", "trailing blank ", "trailing blank "},
+                      FullStopCase{"EndsInASlash", "ends in a slash/", "ends in a slash/."},    // '/' is just above '.'
+                      FullStopCase{"EndsInAHyphen", "ends in a hyphen-", "ends in a hyphen-"},  // '-' is just below '.'
+                      FullStopCase{"EndsInAByteAboveAscii", "caf\xE9", "caf\xE9."},  // byte 0xE9 counts as above
+                      FullStopCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Guard, ReportsWhatEscapesAndStopsTheHandlerThere) {

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 #include "LayoutColors.h"
@@ -21,9 +21,7 @@ class HelpFormTest : public ::testing::Test {
 protected:
     QStringList MemoLines(int index) const { return form.memo(index)->toPlainText().split(QLatin1Char('\n')); }
     WrappingTabBar* tabBar() const { return form.pageControl()->tabBar(); }
-    void ClickTab(int index) {
-        QTest::mouseClick(tabBar(), Qt::LeftButton, {}, tabBar()->tabRect(index).center());
-    }
+    void ClickTab(int index) { QTest::mouseClick(tabBar(), Qt::LeftButton, {}, tabBar()->tabRect(index).center()); }
     QWidget* ShownPage() const { return form.pageControl()->findChild<QStackedWidget*>()->currentWidget(); }
 
     // Each click remembers the page showing when it played.
@@ -45,14 +43,12 @@ const std::vector<MemoCase>& GivenMemos() {
           "of servers.  Simply click the button and enter in the required ",
           "information.  After you've typed in the information and made ",
           "sure it is correct just click OK and the new server will now be ",
-          "on your list available for use.  Note: you can only have up to 10 ",
-          "servers on your list."}},
+          "on your list available for use.  Note: you can only have up to 10 ", "servers on your list."}},
         {2,
          {"    The Delete button will allow you to delete servers from your ",
           "server list.  Simply select the server that you would like to ",
           "delete and click the Delete button.  Use this to remove ",
-          "unwanted or dead servers.  Note: you can not delete the ",
-          "Battle.net server."}},
+          "unwanted or dead servers.  Note: you can not delete the ", "Battle.net server."}},
         {3,
          {"    The Edit button will allow you to edit a server on your list of ",
           "servers.  Simply select the server to edit, click the Edit button, ",
@@ -72,9 +68,7 @@ const std::vector<MemoCase>& GivenMemos() {
           "Cache can be used between server changes to improve ",
           "performance (it will not harm anything).  Reset Servers will ",
           "restore Tolvane's original server settings (this will erase any ",
-          "changes you have made).  That last 3 menu items are ",
-          "self-explanatory.",
-          ""}},
+          "changes you have made).  That last 3 menu items are ", "self-explanatory.", ""}},
         {8,
          {"    Use the Play Starcraft button to launch a game of Starcraft.  ",
           "If Starcraft is already open then this will bring it back up.  ",
@@ -82,8 +76,7 @@ const std::vector<MemoCase>& GivenMemos() {
           "the server Starcraft uses when you choose to play a multiplayer ",
           "game.  If you want to change servers while Starcraft is running, ",
           "ALT-TAB out of it, change the current server with Tolvane, ",
-          "and click Play Starcraft.  Starcraft will activate and you can ",
-          "then play on the new server."}},
+          "and click Play Starcraft.  Starcraft will activate and you can ", "then play on the new server."}},
         {9,
          {"    Before you E-mail me any errors/bugs please be sure to read ",
           "through all of the help available here.  If you open Tolvane ",
@@ -91,8 +84,7 @@ const std::vector<MemoCase>& GivenMemos() {
           "up, use Reset Servers on the Menu.  If you are experiencing ",
           "connection problems it will sometimes help to use Delete B.net ",
           "Cache, also on the Menu.  Finally, if you have a problem which ",
-          "you can not resolve please E-mail me and describe the ",
-          "situation as best you can."}},
+          "you can not resolve please E-mail me and describe the ", "situation as best you can."}},
     };
     return memos;
 }
@@ -102,7 +94,8 @@ TEST_F(HelpFormTest, GivenMemosHoldEveryLineExactly) {
         SCOPED_TRACE(page);
         const QStringList shown = MemoLines(page);
         ASSERT_EQ(shown.size(), lines.size());
-        for (int i = 0; i < lines.size(); ++i) EXPECT_EQ(shown[i].toStdString(), lines[i].toStdString()) << "line " << i + 1;
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(shown[i].toStdString(), lines[i].toStdString()) << "line " << i + 1;
     }
 }
 
@@ -174,10 +167,8 @@ TEST_F(HelpFormTest, WindowIsAFixedSmallToolWithOnlyACloseButton) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(form.pageControl()->geometry(), QRect(0, 0, 310, 156));
-    if (form.font().family() == QLatin1String("MS Sans Serif"))
-        EXPECT_EQ(form.font().pointSize(), 8);
-    else
-        EXPECT_EQ(form.font().pixelSize(), 11);
+    if (form.font().family() == QLatin1String("MS Sans Serif")) EXPECT_EQ(form.font().pointSize(), 8);
+    else EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
 TEST_F(HelpFormTest, IconIsItsOwn32PixelImage) {

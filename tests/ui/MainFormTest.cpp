@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +73,7 @@ protected:
 
 struct Placement {
     const char* name;
-    QRect geometry;  // relative to the parent
+    QRect geometry;       // relative to the parent
     const char* caption;  // UTF-8; nullptr for controls without one
     bool visibleAtStart;
 };
@@ -197,7 +197,8 @@ TEST_F(MainForm, WindowIsFixedMinimizableAndEveryCaptionFits) {
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
     }
     for (QLabel* wrapped : {static_cast<QLabel*>(form->BtnLaunchSC), static_cast<QLabel*>(form->BtnAboutOK)}) {
-        const QRect needed = metrics.boundingRect(QRect(0, 0, wrapped->width(), 1000), Qt::TextWordWrap, wrapped->text());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, wrapped->width(), 1000), Qt::TextWordWrap, wrapped->text());
         // Two lines at most, centred; only the lines' blank leading may spill past the edges.
         EXPECT_LE(needed.height(), 2 * (metrics.height() + 1));
         EXPECT_LE(needed.height(), wrapped->height() + 2);
@@ -285,13 +286,12 @@ TEST_P(MainFormStartFailure, ShowsTheErrorSkipsTheRestAndStillShowsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainFormStartFailure,
-    ::testing::Values(
-        StartFailure{"NoDriveC", true, nullptr, "Cannot create file C:\\WINDOWS\\TL.dat."},
-        StartFailure{"NumberInRegistry", false,
-                     "WINE REGISTRY Version 2\n\n#arch=win64\n\n"
-                     "[Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration] 1700000000\n"
-                     "\"Server List\"=dword:00000007\n",
-                     "Invalid data type for 'Server List'"}),
+    ::testing::Values(StartFailure{"NoDriveC", true, nullptr, "Cannot create file C:\\WINDOWS\\TL.dat."},
+                      StartFailure{"NumberInRegistry", false,
+                                   "WINE REGISTRY Version 2\n\n#arch=win64\n\n"
+                                   "[Software\\\\Wow6432Node\\\\Battle.net\\\\Configuration] 1700000000\n"
+                                   "\"Server List\"=dword:00000007\n",
+                                   "Invalid data type for 'Server List'"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MainForm, AnErrorAtStartShowsTheErrorBoxThenTheWindow) {
@@ -328,7 +328,9 @@ struct AskCase {
 
 // The case as a name: the kind of box and how it was answered, e.g. "ConfirmEscape".
 std::string NameOf(const AskCase& c) {
-    const char* kind = c.kind == Question::Confirm ? "Confirm" : c.kind == Question::Warning ? "Warning" : "WarningOkOnly";
+    const char* kind = c.kind == Question::Confirm   ? "Confirm"
+                       : c.kind == Question::Warning ? "Warning"
+                                                     : "WarningOkOnly";
     const char* press = c.press == QMessageBox::NoButton ? "Escape"
                         : c.press == QMessageBox::Close  ? "CloseButton"
                         : c.press == QMessageBox::Yes    ? "Yes"
@@ -357,16 +359,24 @@ TEST_P(MainFormAsk, TheModalQuestionBoxAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MainFormAsk,
-    ::testing::Values(
-        AskCase{Question::Confirm, QMessageBox::Yes, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::Yes},
-        AskCase{Question::Confirm, QMessageBox::NoButton, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::No},
-        AskCase{Question::Warning, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok},
-        AskCase{Question::Warning, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Cancel},
-        AskCase{Question::Confirm, QMessageBox::Close, "Confirm", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, Answer::Closed},
-        AskCase{Question::Warning, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, Answer::Closed},
-        AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
-        AskCase{Question::WarningOkOnly, QMessageBox::NoButton, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Ok},
-        AskCase{Question::WarningOkOnly, QMessageBox::Close, "Warning", QMessageBox::Warning, QMessageBox::Ok, Answer::Closed}),
+    ::testing::Values(AskCase{Question::Confirm, QMessageBox::Yes, "Confirm", QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No, Answer::Yes},
+                      AskCase{Question::Confirm, QMessageBox::NoButton, "Confirm", QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No, Answer::No},
+                      AskCase{Question::Warning, QMessageBox::Ok, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok},
+                      AskCase{Question::Warning, QMessageBox::NoButton, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok | QMessageBox::Cancel, Answer::Cancel},
+                      AskCase{Question::Confirm, QMessageBox::Close, "Confirm", QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No, Answer::Closed},
+                      AskCase{Question::Warning, QMessageBox::Close, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok | QMessageBox::Cancel, Answer::Closed},
+                      AskCase{Question::WarningOkOnly, QMessageBox::Ok, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok, Answer::Ok},
+                      AskCase{Question::WarningOkOnly, QMessageBox::NoButton, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok, Answer::Ok},
+                      AskCase{Question::WarningOkOnly, QMessageBox::Close, "Warning", QMessageBox::Warning,
+                              QMessageBox::Ok, Answer::Closed}),
     [](const auto& info) { return NameOf(info.param); });
 
 TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
@@ -418,7 +428,8 @@ TEST_F(MainForm, SpaceAndDoubleClickChoose) {
     EXPECT_EQ(CheckedRows(), std::vector<int>{2});
 
     QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       list->viewport()->mapTo(form.get(), list->visualItemRect(list->item(1)).center() + QPoint(20, 0)));
+                       list->viewport()->mapTo(form.get(),
+                                               list->visualItemRect(list->item(1)).center() + QPoint(20, 0)));
     EXPECT_EQ(RegistryServer(), "192.0.2.45");
     EXPECT_EQ(CheckedRows(), std::vector<int>{1});
     EXPECT_EQ(SavedCurrentServer(), "Kelmfest -GX-");

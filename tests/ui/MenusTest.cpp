@@ -25,7 +25,8 @@ using test::RecordingLinkOpener;
 // Captions of a menu's entries in order, separators as "-".
 std::vector<std::string> Entries(const QMenu& menu) {
     std::vector<std::string> out;
-    for (const QAction* action : menu.actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    for (const QAction* action : menu.actions())
+        out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     return out;
 }
 
@@ -124,11 +125,10 @@ TEST_P(LinkMenuTest, GroupsOfItemsEachOpeningItsFixedReservedAddress) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menus, LinkMenuTest,
-    ::testing::Values(LinkMenuCase{"Web", &BuildPopupWeb, "PopupWeb", {6, 12}, 14, "https"},
-                      LinkMenuCase{"Email", &BuildPopupEmail, "PopupEmail", {1, 4}, 4, "mailto"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Menus, LinkMenuTest,
+                         ::testing::Values(LinkMenuCase{"Web", &BuildPopupWeb, "PopupWeb", {6, 12}, 14, "https"},
+                                           LinkMenuCase{"Email", &BuildPopupEmail, "PopupEmail", {1, 4}, 4, "mailto"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(LinkMenuAddresses, WebItemsAreDistinctAndReportingAWinGoesToTheThirdMailbox) {
     const auto& web = WebLinks();
@@ -199,7 +199,8 @@ TEST(MenuButtonPressTest, AnyPressClicksAndTurnsGreenOnlyALeftPressOpensTheMenu)
         QMenu* menu = BuildPopupEmail(opener, &window);
         OpenMenuProbe probe(*menu);
         std::vector<std::string> feedback;
-        auto* label = new PressLabel(*menu, {[&] { feedback.push_back("click"); }, [&] { feedback.push_back("green"); }});
+        auto* label =
+            new PressLabel(*menu, {[&] { feedback.push_back("click"); }, [&] { feedback.push_back("green"); }});
         label->setParent(&window);
         label->setGeometry(222, 64, 60, 13);
         window.resize(300, 126);

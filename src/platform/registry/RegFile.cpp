@@ -148,7 +148,9 @@ bool LineBeforeHoldsBackslash(std::string_view text, std::size_t start) {
 bool ParseHex(std::string_view all, std::size_t& line, std::size_t pos, std::string& out, bool& openAtEnd) {
     openAtEnd = false;
     std::string_view text = LineAt(all, line);
-    const auto hex = [&](std::size_t at) { return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); };
+    const auto hex = [&](std::size_t at) {
+        return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at]));
+    };
     for (;;) {
         while (hex(pos)) {
             if (text[pos] == '0' && pos + 2 < text.size() && (text[pos + 1] | 0x20) == 'x' && hex(pos + 2)) pos += 2;
@@ -301,9 +303,14 @@ std::optional<ValueLines> ParseValue(std::string_view all, std::size_t line) {
         result.openAtEnd = openAtEnd;
         return result;
     };
-    struct StringForm { std::string_view prefix; std::uint32_t type; };
-    static constexpr StringForm kStringForms[] = {
-        {"\"", kRegSz}, {"str:\"", kRegSz}, {"str(2):\"", kRegExpandSz}, {"str(7):\"", kRegMultiSz}};
+    struct StringForm {
+        std::string_view prefix;
+        std::uint32_t type;
+    };
+    static constexpr StringForm kStringForms[] = {{"\"", kRegSz},
+                                                  {"str:\"", kRegSz},
+                                                  {"str(2):\"", kRegExpandSz},
+                                                  {"str(7):\"", kRegMultiSz}};
     for (const auto& form : kStringForms) {
         if (!StartsWith(text, pos, form.prefix)) continue;
         std::u16string data;
@@ -482,7 +489,7 @@ void RegFile::IndexSections() {
     // hold backslashes can, so the entries are walked from the line after the last one
     // without a backslash, or from the last place already known to start an entry.
     sections_.clear();
-    sections_.reserve(text_.size() / 128);  // a wineboot registry has a section in about 190 bytes
+    sections_.reserve(text_.size() / 128);   // a wineboot registry has a section in about 190 bytes
     std::size_t known = NextLine(text_, 0);  // Wine's header line is an entry of its own
     const char* const begin = text_.data();
     const char* const end = begin + text_.size();
@@ -530,9 +537,8 @@ std::size_t RegFile::SafeEnd() const {
 bool RegFile::KeyExists(const KeyPath& keyPath) const {
     if (keyPath.empty()) return true;
     const KeyMatch key(keyPath);
-    return std::any_of(sections_.begin(), sections_.end(), [&](const Section& s) {
-        return MeetHeader(text_, s.header, s.bracket, key) != Meeting::Apart;
-    });
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [&](const Section& s) { return MeetHeader(text_, s.header, s.bracket, key) != Meeting::Apart; });
 }
 
 const RegFile::Section* RegFile::LastSectionOf(const KeyPath& keyPath) const {
@@ -656,8 +662,7 @@ void RegFile::SetString(const KeyPath& key, std::u16string_view name, std::u16st
     // A key that only lies on other keys' paths has no section yet: it needs its own.
     if (!LastSectionOf(key)) AddSection(key, now);
     const Section& section = *LastSectionOf(key);
-    const std::string line =
-        (name.empty() ? std::string("@=") : "\"" + Escape(name, "\"") + "\"=") + data;
+    const std::string line = (name.empty() ? std::string("@=") : "\"" + Escape(name, "\"") + "\"=") + data;
     std::size_t at = NextLine(text_, section.header);
     while (at < section.end && FirstChar(RawLine(text_, at)) == '#') at = NextLine(text_, at);  // #time, #class, #link
     for (const auto& v : ValuesIn(text_, NextLine(text_, section.header), section.end)) {

@@ -21,9 +21,9 @@ inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 
 struct Value {
-    std::u16string name;   // empty for the key's default value (@)
+    std::u16string name;  // empty for the key's default value (@)
     std::uint32_t type = kRegNone;
-    std::string data;      // the raw bytes; strings are UTF-16LE with their final zero
+    std::string data;  // the raw bytes; strings are UTF-16LE with their final zero
 };
 
 class RegFile {

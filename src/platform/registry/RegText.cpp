@@ -9,9 +9,7 @@ namespace tolvane::platform::reg {
 
 namespace {
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,8 +54,7 @@ char16_t Upcase(char16_t c) {
 
 }  // namespace
 
-std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char endChar,
-                                    std::u16string& out) {
+std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char endChar, std::u16string& out) {
     out.clear();
     while (pos < text.size() && text[pos] != endChar) {
         // Plain ASCII runs, most of any registry file, go across in one step.
@@ -103,7 +100,14 @@ std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char
             out.push_back(static_cast<char16_t>(value));
             break;
         }
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
             unsigned value = static_cast<unsigned>(e - '0');
             for (int i = 0; i < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++i)
                 value = value * 8 + static_cast<unsigned>(text[pos++] - '0');
@@ -155,8 +159,7 @@ std::string Escape(std::u16string_view text, std::string_view specials) {
 std::u16string Utf16FromCp1252(std::string_view cp1252) {
     std::u16string out;
     out.reserve(cp1252.size());
-    for (const char c : cp1252)
-        out.push_back(static_cast<char16_t>(UnicodeFromCp1252(static_cast<unsigned char>(c))));
+    for (const char c : cp1252) out.push_back(static_cast<char16_t>(UnicodeFromCp1252(static_cast<unsigned char>(c))));
     return out;
 }
 

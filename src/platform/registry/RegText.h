@@ -10,8 +10,7 @@ namespace tolvane::platform::reg {
 
 // Reads an escaped string that starts at text[pos] and ends at the first unescaped
 // endChar. Returns the position just past endChar, or nothing when endChar never comes.
-std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char endChar,
-                                    std::u16string& out);
+std::optional<std::size_t> Unescape(std::string_view text, std::size_t pos, char endChar, std::u16string& out);
 
 // Escapes text the way Wine writes it; the characters in specials (and the backslash)
 // get a backslash in front. A single zero at the very end is left out, as Wine does.

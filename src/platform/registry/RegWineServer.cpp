@@ -42,8 +42,9 @@ bool Locked(const fs::path& lockFile) {
 // involved. The exit status, or -1 when wine could not be run or did not end in time.
 int RunWine(const fs::path& prefix, std::vector<std::string> args) {
     // Wine reads its arguments in the locale's encoding: make that UTF-8.
-    const StartCommand command{
-        "wine", std::move(args), {{"WINEPREFIX", prefix.string()}, {"LC_ALL", "C.UTF-8"}, {"WINEDEBUG", "-all"}}};
+    const StartCommand command{"wine",
+                               std::move(args),
+                               {{"WINEPREFIX", prefix.string()}, {"LC_ALL", "C.UTF-8"}, {"WINEDEBUG", "-all"}}};
     ProcessOptions options;
     options.quiet = true;
     const pid_t wine = StartProcess(command, options);
@@ -85,8 +86,8 @@ std::string WindowsNameOfHostPath(const fs::path& host) {
 bool WineServerRunning(const fs::path& prefix) {
     struct stat st {};
     if (::stat(prefix.c_str(), &st) != 0) return false;
-    const std::string serverFolder =
-        "server-" + Hex(static_cast<unsigned long long>(st.st_dev)) + "-" + Hex(static_cast<unsigned long long>(st.st_ino));
+    const std::string serverFolder = "server-" + Hex(static_cast<unsigned long long>(st.st_dev)) + "-" +
+                                     Hex(static_cast<unsigned long long>(st.st_ino));
 
     // Wine keeps its server folders in /tmp/.wine-<uid>; some builds use a folder of their
     // own under the temporary folder, named in the prefix's "wineserver" file.
@@ -114,7 +115,8 @@ Exported WineExportKey(const fs::path& prefix, std::string_view key, RegView vie
     const ExportFolder folder;
     if (folder.path().empty()) return Exported::Failed;
     const fs::path file = folder.path() / "key.reg";
-    const int status = RunWine(prefix, {"reg", "export", RootedKey(key), WindowsNameOfHostPath(file), ViewSwitch(view), "/y"});
+    const int status =
+        RunWine(prefix, {"reg", "export", RootedKey(key), WindowsNameOfHostPath(file), ViewSwitch(view), "/y"});
     if (status < 0) return Exported::Failed;
     std::string bytes;
     // reg says 1 and writes nothing when the key does not exist.

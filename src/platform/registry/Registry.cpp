@@ -125,8 +125,7 @@ std::string Registry::KeyInFile(std::string_view key, bool file64Bit) const {
     if (!reg::SameName(reg::Utf16FromCp1252(first), u"Software")) return std::string(key);
     if (cut == std::string_view::npos) return std::string(key) + "\\Wow6432Node";
     const std::string_view rest = key.substr(cut + 1);
-    if (reg::SameName(reg::Utf16FromCp1252(rest.substr(0, rest.find('\\'))), u"Wow6432Node"))
-        return std::string(key);
+    if (reg::SameName(reg::Utf16FromCp1252(rest.substr(0, rest.find('\\'))), u"Wow6432Node")) return std::string(key);
     return std::string(first) + "\\Wow6432Node\\" + std::string(rest);
 }
 

@@ -19,7 +19,7 @@ namespace reg {
 class RegFile;
 struct FileSnapshot;
 struct Value;
-}
+}  // namespace reg
 
 // A registry error; what() is the message shown to the user, in Windows-1252,
 // e.g. "Invalid data type for 'Server List'".

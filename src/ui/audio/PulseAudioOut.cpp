@@ -43,10 +43,8 @@ struct PulseAudioOut::Connection {
         samples = clipSamples;
         waiting = true;
         const pa_context_state_t state = context ? pa_context_get_state(context) : PA_CONTEXT_FAILED;
-        if (state == PA_CONTEXT_READY)
-            OpenStream();
-        else if (!PA_CONTEXT_IS_GOOD(state))
-            Connect();  // the stream opens once the connection is ready
+        if (state == PA_CONTEXT_READY) OpenStream();
+        else if (!PA_CONTEXT_IS_GOOD(state)) Connect();  // the stream opens once the connection is ready
     }
 
     // A new connection in place of one that failed, ended or never was.

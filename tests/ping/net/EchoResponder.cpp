@@ -60,7 +60,8 @@ bool WaitUntil(int stopFd, Clock::time_point when) {
 }  // namespace
 
 EchoResponder::EchoResponder(const NetNamespace& ns, std::vector<Reply> replies) : replies_(std::move(replies)) {
-    std::stable_sort(replies_.begin(), replies_.end(), [](const Reply& a, const Reply& b) { return a.delay < b.delay; });
+    std::stable_sort(replies_.begin(), replies_.end(),
+                     [](const Reply& a, const Reply& b) { return a.delay < b.delay; });
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     // The sockets are made inside the namespace before the constructor returns, so no request
     // sent afterwards can be missed.

@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kBattleNet = "Software\\Battle.net\\Configuration";
 constexpr const char* kServerList = "Server List";
 // What Wine wrote for the Battle.net value, as Windows-1252: "Kelmfest·é 10.0.0.1;cafébabe".
-const std::string kWineWrittenAddress = "Kelmfest\xB7\xE9 10.0.0.1;caf\xE9" "babe";
+const std::string kWineWrittenAddress =
+    "Kelmfest\xB7\xE9 10.0.0.1;caf\xE9"
+    "babe";
 
 // The one stretch where two files differ: what was taken out and what was put in.
 struct Change {
@@ -64,7 +66,11 @@ protected:
 };
 
 TEST_F(RegistryFile, ReadsStringsAsWineWroteThem) {
-    struct Case { const char* key; const char* name; std::string expected; };
+    struct Case {
+        const char* key;
+        const char* name;
+        std::string expected;
+    };
     const Case cases[] = {
         {kBattleNet, kServerList, kWineWrittenAddress},
         {"SOFTWARE\\battle.NET\\configuration", "SERVER list", kWineWrittenAddress},
@@ -82,7 +88,8 @@ TEST_F(RegistryFile, ReadsStringsAsWineWroteThem) {
 
 TEST_F(RegistryFile, ReadsUnescapedBytesAsWineDoes) {
     // Wine takes bytes past ASCII as UTF-8 and drops a byte that is not.
-    WriteFile(prefix.systemReg(), original + "\n[Software\\\\Kelm] 1797120444\n\"A\"=\"caf\xC3\xA9\"\n\"B\"=\"caf\xE9\"\n");
+    WriteFile(prefix.systemReg(),
+              original + "\n[Software\\\\Kelm] 1797120444\n\"A\"=\"caf\xC3\xA9\"\n\"B\"=\"caf\xE9\"\n");
     EXPECT_EQ(Read("Software\\Kelm", "A"), "caf\xE9");
     EXPECT_EQ(Read("Software\\Kelm", "B"), "caf");
 }
@@ -106,7 +113,10 @@ TEST_F(RegistryFile, RefusesOtherTypesWithData) {
 }
 
 TEST_F(RegistryFile, OpensKeysThatWineWouldHave) {
-    struct Case { const char* key; bool exists; };
+    struct Case {
+        const char* key;
+        bool exists;
+    };
     const Case cases[] = {
         {kBattleNet, true},
         {"software\\BATTLE.NET\\Configuration", true},
@@ -144,13 +154,16 @@ TEST_F(RegistryFile, WriteChangesOnlyItsOwnLines) {
         std::vector<std::string> added;  // patterns; a new section comes with a blank line
     };
     const Case cases[] = {
-        {"SOFTWARE\\BATTLE.NET\\CONFIGURATION", "server list",
+        {"SOFTWARE\\BATTLE.NET\\CONFIGURATION",
+         "server list",
          {R"("Server List"="Kelmfest\xb7\xe9 10.0.0.1;caf\x00e9babe")"},
          {R"("Server List"="1\.2\.3\.4")"}},
         {"Software\\Tolvane Fixture\\EmptyString", "Added", {}, {R"("Added"="1\.2\.3\.4")"}},
         {"Software\\Tolvane Fixture\\EmptyString", "", {R"(@="default \"quoted\" \\back")"}, {R"(@="1\.2\.3\.4")"}},
         {"Software\\Kelm\\Config", kServerList, {}, {header, time, R"("Server List"="1\.2\.3\.4")", ""}},
-        {"Software\\Tolvane Fixture", kServerList, {},
+        {"Software\\Tolvane Fixture",
+         kServerList,
+         {},
          {R"(\[Software\\\\Tolvane Fixture\] \d+)", time, R"("Server List"="1\.2\.3\.4")", ""}},
     };
     for (const auto& c : cases) {
@@ -178,8 +191,10 @@ TEST_F(RegistryFile, TextSurvivesTheRoundTrip) {
     const std::string values[] = {
         "",
         "\"quoted\" back\\slash \\\\ends with\\",
-        "caf\xE9" "babe \xB7 \x80 \x9F \xFF",  // past ASCII, one followed by hex digits
-        "tab\tnew\nline\x01" "7 \x1B",        // control characters
+        "caf\xE9"
+        "babe \xB7 \x80 \x9F \xFF",  // past ASCII, one followed by hex digits
+        "tab\tnew\nline\x01"
+        "7 \x1B",  // control characters
         std::string(200, 'a') + ";" + std::string(60, 'b'),
     };
     for (const auto& value : values) {

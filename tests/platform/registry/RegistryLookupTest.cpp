@@ -18,9 +18,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using tolvane::platform::reg::CompareNames;
 using tolvane::platform::reg::KeyPath;
 using tolvane::platform::reg::RegFile;
-using tolvane::platform::reg::CompareNames;
 using tolvane::platform::reg::Utf16FromCp1252;
 using tolvane::platform::reg::Value;
 
@@ -139,7 +139,11 @@ TEST(RegistryLookup, AnswersAsTheWholeFileOnTrickyHeadersAndLines) {
     const std::vector<Query> queries(std::begin(kQueries), std::end(kQueries));
     // What the answers are, for the cases where finding a key's sections by their headers is
     // most likely to go wrong.
-    struct Case { const char* key; const char* name; std::optional<std::string> data; };
+    struct Case {
+        const char* key;
+        const char* name;
+        std::optional<std::string> data;
+    };
     const Case cases[] = {
         {"Software\\Battle.net\\Configuration", "Server List", Utf16Data("at the end")},
         {"Software\\Battle.net\\Configuration", "Bin", std::string("\0\1\2", 3)},
@@ -158,7 +162,10 @@ TEST(RegistryLookup, AnswersAsTheWholeFileOnTrickyHeadersAndLines) {
         {"Software\\Kelm\\InsideValue", "A", std::nullopt},
         {"Software\\Kelm\\Broken", "A", std::nullopt},
     };
-    struct Exists { const char* key; bool exists; };
+    struct Exists {
+        const char* key;
+        bool exists;
+    };
     const Exists keys[] = {
         {"SOFTWARE\\battle.net", true},
         {"Software\\Kelm\\Escaped", true},
@@ -176,7 +183,8 @@ TEST(RegistryLookup, AnswersAsTheWholeFileOnTrickyHeadersAndLines) {
         ASSERT_TRUE(file);
         for (const auto& c : cases) {
             const auto value = file->FindValue(RegFile::PathFromCp1252(c.key), Utf16FromCp1252(c.name));
-            EXPECT_EQ(value ? std::optional<std::string>(value->data) : std::nullopt, c.data) << c.key << " / " << c.name;
+            EXPECT_EQ(value ? std::optional<std::string>(value->data) : std::nullopt, c.data)
+                << c.key << " / " << c.name;
         }
         for (const auto& k : keys) EXPECT_EQ(file->KeyExists(RegFile::PathFromCp1252(k.key)), k.exists) << k.key;
         ExpectLookUpsAsTheWholeFile(*file, queries);
@@ -186,13 +194,17 @@ TEST(RegistryLookup, AnswersAsTheWholeFileOnTrickyHeadersAndLines) {
 // A file changed line by line keeps its index of sections up to date: after each change it
 // answers as the same text read afresh.
 TEST(RegistryLookup, ChangedFileAnswersAsItsTextReadAfresh) {
-    struct Change { const char* key; const char* name; const char* text; };  // no name: create the key
+    struct Change {
+        const char* key;
+        const char* name;
+        const char* text;
+    };  // no name: create the key
     const Change changes[] = {
-        {"Software\\Kelm\\Middle", nullptr, nullptr},                      // a section between others
+        {"Software\\Kelm\\Middle", nullptr, nullptr},                        // a section between others
         {"Software\\Battle.net\\Configuration", "Bin", "two lines to one"},  // a value on two lines
-        {"Software\\Kelm\\New", "A", "new"},                               // a section and its value
-        {"Software\\Kelm\\Twice", "B", "changed"},                         // in the first of two sections
-        {"Software\\Kelm\\Twice", "C", "added"},                           // added to the last of them
+        {"Software\\Kelm\\New", "A", "new"},                                 // a section and its value
+        {"Software\\Kelm\\Twice", "B", "changed"},                           // in the first of two sections
+        {"Software\\Kelm\\Twice", "C", "added"},                             // added to the last of them
     };
     std::vector<Query> queries(std::begin(kQueries), std::end(kQueries));
     queries.push_back({"Software\\Kelm\\Middle", "A"});
@@ -223,7 +235,10 @@ TEST(RegistryLookup, ChangedFileAnswersAsItsTextReadAfresh) {
 }
 
 TEST(RegistryLookup, TellsARegistryFileByItsFirstLine) {
-    struct Case { std::string text; bool isRegistry; };
+    struct Case {
+        std::string text;
+        bool isRegistry;
+    };
     const Case cases[] = {
         {"WINE REGISTRY Version 2", true},
         {"WINE REGISTRY Version 2\r\n[A] 1\n", true},

@@ -27,7 +27,9 @@ namespace {
 constexpr const char* kBattleNet = "Software\\Battle.net\\Configuration";
 constexpr const char* kServerList = "Server List";
 // "Kelm·fest é 1.2.3.4;gx.example" in Windows-1252, as the game's A-calls see it
-const std::string kAddress = "Kelm\xB7" "fest \xE9 1.2.3.4;gx.example";
+const std::string kAddress =
+    "Kelm\xB7"
+    "fest \xE9 1.2.3.4;gx.example";
 constexpr int kRegSz = 1;
 constexpr long kNotFound = 2;
 
@@ -124,13 +126,17 @@ TEST_F(RegistryWine, ReadWhileAWineserverRunsSeesWhatWineHolds) {
         Registry registry(prefix.systemReg(), RegView::Bits32);
         EXPECT_FALSE(registry.OpenKey(kBattleNet, false));  // no such key yet
     }
-    const std::string typed = "Kelm\xC2\xB7" "fest \xC3\xA9 \"q\" \\b\\ %PATH%";  // UTF-8, for reg
+    const std::string typed =
+        "Kelm\xC2\xB7"
+        "fest \xC3\xA9 \"q\" \\b\\ %PATH%";  // UTF-8, for reg
     ASSERT_TRUE(WineSetAsTheGame(prefix.root(), kBattleNet, kServerList, typed));
     {
         Registry registry(prefix.systemReg(), RegView::Bits32);
         ASSERT_TRUE(registry.OpenKey(kBattleNet, false));
         ASSERT_TRUE(registry.ValueExists(kServerList));
-        EXPECT_EQ(registry.ReadString(kServerList), "Kelm\xB7" "fest \xE9 \"q\" \\b\\ %PATH%");
+        EXPECT_EQ(registry.ReadString(kServerList),
+                  "Kelm\xB7"
+                  "fest \xE9 \"q\" \\b\\ %PATH%");
     }
     // A number is no server address, whether Wine or the file holds it.
     ASSERT_EQ(RunWine(prefix.root(), {"wine", "reg", "add", std::string("HKLM\\") + kBattleNet, "/v", kServerList, "/t",
