@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "PaintCounter.h"
 #include "TempPrefix.h"
 #include "Wine.h"
 #include "platform/registry/Registry.h"
@@ -24,18 +25,6 @@ namespace {
 
 constexpr const char* kKelmfest = "192.0.2.45";
 constexpr const char* kVexmoor = "vexmoor.kelm.example";
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 class GameReadsChoice : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "PaintCounter.h"
 #include "TempPrefix.h"
 #include "TestShare.h"
 #include "ui/MainUnit.h"
@@ -23,17 +24,6 @@ using namespace tolvane::test;
 
 namespace tolvane::ui {
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // A real click on the widget's centre, through the X server.
 void ClickOnScreen(const QWidget& widget) {
