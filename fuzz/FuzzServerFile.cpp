@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "FakeView.h"
-#include "store/ServerList.h"
+#include "commands/ServerList.h"
 #include "store/ServerStore.h"
 
 namespace fs = std::filesystem;

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "FakeView.h"
+#include "RecordingStarter.h"
 #include "Wine.h"
+#include "commands/Commands.h"
+#include "commands/ServerList.h"
 #include "game/CurrentServer.h"
-#include "store/ServerList.h"
 
 namespace {
 
@@ -63,15 +65,18 @@ void Round(const fs::path& root, int round, bool wineRunning, Figures& out) {
     const platform::Prefix prefix(root);
     ServerStore store(root / "drive_c" / "windows" / "TL.dat", "C:\\WINDOWS\\TL.dat");
     FakeView view;
+    std::vector<platform::StartCommand> started;
+    RecordingStarter starter(&started);
+    Commands commands(store, prefix, view, nullptr, starter);
     out.startUp.push_back(Milliseconds([&] {
         store.OpenServerFile();
-        MatchRegistryServer(store, prefix);
+        commands.MatchRegistryServer();
     }));
     RefreshServerList(store, view);
 
     view.highlighted = 1 + round % 2;
     const std::string address = store.record().ServerIP[view.highlighted].str();
-    out.choice.push_back(Milliseconds([&] { ServerListClickCheck(store, prefix, view); }));
+    out.choice.push_back(Milliseconds([&] { commands.ChooseServer(); }));
     store.CloseServerFile();
     CheckGameReads(root, address);
     if (!wineRunning) WaitWineServer(root);  // the check ran Wine; idle again for the reference

@@ -1,22 +1,22 @@
 #pragma once
-// The one link to the game's choice of server: the registry value it reads.
+// The one link to the game's choice of server: the registry value it reads, in the view a
+// 32-bit program has of the prefix's registry.
+#include <string>
+
 #include "platform/Prefix.h"
-#include "store/ServerStore.h"
-#include "view/MainView.h"
 
 namespace tolvane {
 
 inline constexpr const char* kBattleNetKey = "Software\\Battle.net\\Configuration";
 inline constexpr const char* kServerListValue = "Server List";
 
-// Start-up: opens (creating) the key, reads "Server List" and makes the last slot whose
-// address equals it current. Writes neither the value nor the server file.
-// Throws platform::RegistryError when the value cannot be read as text.
-void MatchRegistryServer(ServerStore& store, const platform::Prefix& prefix);
+// Opens (creating) the key and reads "Server List"; "" when there is no such value or the key
+// cannot be opened. May run Wine and wait for it. Throws platform::RegistryError when the
+// value cannot be read as text.
+std::string ReadServerChoice(const platform::Prefix& prefix);
 
-// The choice of a server: writes the highlighted row's address to "Server List", marks
-// that row alone, makes it current, saves and shows it on the status line.
-// Throws platform::RegistryError when the value cannot be written.
-void ServerListClickCheck(ServerStore& store, const platform::Prefix& prefix, MainView& view);
+// Opens (creating) the key and writes the address as "Server List". May run Wine and wait for
+// it. Throws platform::RegistryError when the value cannot be written.
+void WriteServerChoice(const platform::Prefix& prefix, const std::string& address);
 
 }  // namespace tolvane

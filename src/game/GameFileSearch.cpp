@@ -23,7 +23,6 @@
 #include "game/GameFiles.h"
 #include "platform/Cp1252.h"
 #include "platform/PrefixPaths.h"
-#include "platform/Waiting.h"
 
 namespace tolvane {
 namespace {
@@ -225,18 +224,12 @@ std::string FindFileInTree(std::string_view name, const std::string& folder, con
 }
 
 std::string FindFileOnFixedDrives(const platform::Prefix& prefix, std::string_view name) {
-    // The drive list may come from Wine, which waits on this thread; only the walk goes
-    // aside, on a thread of its own, so that the window stays alive during a long search.
-    const std::vector<platform::Drive> drives = prefix.drives();
-    std::string found;
-    platform::RunAside([&] {
-        for (const platform::Drive& drive : drives) {
-            if (drive.type != platform::DriveType::Fixed) continue;
-            found = FindFileInTree(name, std::string(1, drive.letter) + ":\\", drive.root);
-            if (!found.empty()) return;
-        }
-    });
-    return found;
+    for (const platform::Drive& drive : prefix.drives()) {
+        if (drive.type != platform::DriveType::Fixed) continue;
+        std::string found = FindFileInTree(name, std::string(1, drive.letter) + ":\\", drive.root);
+        if (!found.empty()) return found;
+    }
+    return {};
 }
 
 }  // namespace tolvane

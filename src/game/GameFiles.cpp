@@ -1,4 +1,4 @@
-// "Play Starcraft" and "Delete B.net Cache".
+// The game's program and its cache file.
 #include "game/GameFiles.h"
 
 #include <fcntl.h>
@@ -43,9 +43,8 @@ std::vector<Identity> IdentitiesOf(const std::filesystem::path& path) {
     return out;
 }
 
-// Deletes the cache file as the system would: a file or a link, never a folder, a device or
-// a pipe, and never one of the program's own files (its server file, the prefix's registry),
-// which the system refuses to delete while they are open. A failure shows nothing.
+}  // namespace
+
 void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& ownFiles) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return;
@@ -56,22 +55,11 @@ void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::f
     ::unlink(file.c_str());
 }
 
-}  // namespace
-
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath) {
     const std::optional<std::filesystem::path> host = prefix.resolve(windowsPath);
     if (!host) return false;
     struct stat st {};
     return ::stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string ResolveStoredPath(ServerStore& store, const platform::Prefix& prefix, PathString& field,
-                              std::string_view name) {
-    if (!WindowsFileExists(prefix, field.str())) {
-        field.assign(FindFileOnFixedDrives(prefix, name));
-        store.SaveServerFile();
-    }
-    return field.str();
 }
 
 bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, platform::ProgramStarter& starter) {
@@ -89,31 +77,6 @@ bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, pla
     }
     command.environment = {{"WINEPREFIX", std::filesystem::absolute(prefix.root()).string()}};
     return starter.Start(command);
-}
-
-void BtnLaunchSCClick(ServerStore& store, const platform::Prefix& prefix, MainView& view,
-                      platform::ProgramStarter& starter) {
-    view.PlayCue(Cue::ButtonClick);
-    const std::string path = ResolveStoredPath(store, prefix, store.record().StarcraftExe, kStarcraftExeName);
-    if (path.empty()) {
-        view.PlayCue(Cue::Error);
-        view.SetStatus(kStarcraftNotFound);
-        return;
-    }
-    StartGame(prefix, path, starter);  // a failed start shows nothing
-}
-
-void DeleteBnCache(ServerStore& store, const platform::Prefix& prefix, MainView& view) {
-    const std::string path = ResolveStoredPath(store, prefix, store.record().BnCacheFile, kBnCacheName);
-    if (path.empty()) {
-        view.PlayCue(Cue::Error);
-        view.SetStatus(kBnCacheNotFound);
-        return;
-    }
-    if (const std::optional<std::filesystem::path> host = prefix.resolve(path)) {
-        const std::filesystem::path root = prefix.root();
-        DeleteCacheFile(*host, {store.path(), root / "system.reg", root / "user.reg", root / "userdef.reg"});
-    }
 }
 
 }  // namespace tolvane

@@ -4,18 +4,15 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Prefix.h"
 #include "platform/ProgramStarter.h"
-#include "store/ServerStore.h"
-#include "view/MainView.h"
 
 namespace tolvane {
 
 inline constexpr const char* kStarcraftExeName = "Starcraft.exe";
 inline constexpr const char* kBnCacheName = "Bncache.dat";
-inline constexpr const char* kStarcraftNotFound = "Starcraft.exe was not found";
-inline constexpr const char* kBnCacheNotFound = "Bncache.dat was not found";
 
 // The Windows path of the first file called name (letter case ignored) in folder or below it,
 // or the empty text. folder is a Windows path ending in "\" and hostFolder the folder it
@@ -32,23 +29,15 @@ std::string FindFileOnFixedDrives(const platform::Prefix& prefix, std::string_vi
 // Whether the Windows path names an existing entry that is not a folder.
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath);
 
-// Leaves a field that names a file alone; otherwise searches the fixed drives for name,
-// stores the result (cut to the field's width; empty when nothing was found) and saves the
-// server file. Returns the field as stored.
-std::string ResolveStoredPath(ServerStore& store, const platform::Prefix& prefix, PathString& field,
-                              std::string_view name);
-
 // Starts the program at the Windows path, detached, in this program's current folder and
 // with WINEPREFIX naming the prefix: a Windows program (a file beginning "MZ") through Wine
 // with the path as its one argument, any other host executable directly. False when it could
 // not be started.
 bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, platform::ProgramStarter& starter);
 
-// "Play Starcraft": click cue, resolve StarcraftExe, then start the game or report it missing.
-void BtnLaunchSCClick(ServerStore& store, const platform::Prefix& prefix, MainView& view,
-                      platform::ProgramStarter& starter);
-
-// "Delete B.net Cache": resolve BnCacheFile, then delete the file or report it missing.
-void DeleteBnCache(ServerStore& store, const platform::Prefix& prefix, MainView& view);
+// Deletes the cache file as the system would: a file or a link, never a folder, a device or
+// a pipe, and never one of the program's own files (ownFiles: its server file, the prefix's
+// registry), which the system refuses to delete while they are open. A failure shows nothing.
+void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& ownFiles);
 
 }  // namespace tolvane

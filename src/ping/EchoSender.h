@@ -7,11 +7,6 @@
 
 namespace tolvane {
 
-struct EchoOutcome {
-    std::int32_t replies = 0;      // 0 or 1: only the first reply is waited for
-    std::int32_t roundTripMs = 0;  // valid when replies > 0
-};
-
 class EchoSender {
 public:
     virtual ~EchoSender() = default;

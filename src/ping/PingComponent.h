@@ -16,6 +16,12 @@ struct PingSettings {
 };
 inline constexpr PingSettings kPingSettings{};
 
+// What one echo request brought back.
+struct EchoOutcome {
+    std::int32_t replies = 0;      // 0 or 1: only the first reply is waited for
+    std::int32_t roundTripMs = 0;  // valid when replies > 0
+};
+
 // The first reply of the last echo.
 struct TEchoReply {
     std::int32_t RoundTrip = 0;  // milliseconds
@@ -47,9 +53,13 @@ public:
 
     virtual void SetAddress(const std::string& address) = 0;
     virtual std::string Address() const = 0;
-    // One echo request to Address; blocks until the first reply or the time-out, fires
-    // OnEchoReply and returns the count it passed.
-    virtual std::int32_t SendEcho() = 0;
+    // One echo request to Address; blocks until the first reply or the time-out and returns
+    // what came back. It touches nothing but the echo itself, so it may run on another thread
+    // while the window goes on.
+    virtual EchoOutcome Echo() = 0;
+    // Back on the window's thread: keeps the outcome as the last reply, fires OnEchoReply and
+    // returns the count it passed.
+    virtual std::int32_t EchoDone(const EchoOutcome& outcome) = 0;
     virtual TEchoReply LastReply() const = 0;
 };
 

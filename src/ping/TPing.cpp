@@ -48,8 +48,9 @@ void TPing::LookupDone(std::uint16_t error, const std::string& address) {
     if (OnDnsLookupDone) OnDnsLookupDone(error);
 }
 
-std::int32_t TPing::SendEcho() {
-    const EchoOutcome outcome = echo_->Echo(address_, settings_);
+EchoOutcome TPing::Echo() { return echo_->Echo(address_, settings_); }
+
+std::int32_t TPing::EchoDone(const EchoOutcome& outcome) {
     if (outcome.replies > 0) lastReply_.RoundTrip = outcome.roundTripMs;
     if (OnEchoReply) OnEchoReply(outcome.replies);
     return outcome.replies;

@@ -23,7 +23,8 @@ public:
     std::string LookupResult() const override { return lookupResult_; }
     void SetAddress(const std::string& address) override { address_ = address; }
     std::string Address() const override { return address_; }
-    std::int32_t SendEcho() override;
+    EchoOutcome Echo() override;
+    std::int32_t EchoDone(const EchoOutcome& outcome) override;
     TEchoReply LastReply() const override { return lastReply_; }
 
     // For the window closing: a pending lookup's completion then changes nothing.

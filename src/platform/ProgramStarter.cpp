@@ -1,17 +1,19 @@
 #include "platform/ProgramStarter.h"
 
-#include "platform/Waiting.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -152,19 +154,33 @@ pid_t StartProcess(const StartCommand& command, const ProcessOptions& options) {
 
 int WaitForProcess(pid_t child, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The child's end wakes a poll on its pidfd; where the kernel has none, short sleeps.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) break;
-        if (done < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (done < 0 && errno != EINTR) {
+            if (pidfd >= 0) ::close(pidfd);
+            return -1;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() < 0) {
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
+            if (pidfd >= 0) ::close(pidfd);
             return -1;
         }
-        WaitAWhile(std::chrono::milliseconds(10));
+        if (pidfd >= 0) {
+            pollfd ended{pidfd, POLLIN, 0};
+            ::poll(&ended, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
+    if (pidfd >= 0) ::close(pidfd);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -37,8 +37,8 @@ std::optional<std::string> LocateProgram(const std::string& program);
 // -1 when the program could not be started.
 pid_t StartProcess(const StartCommand& command, const ProcessOptions& options);
 
-// Waits for a child that StartProcess started, letting the time pass through WaitAWhile so
-// that the window stays alive meanwhile; a child still running after the limit is killed.
+// Waits for a child that StartProcess started, blocking this thread; a child still running
+// after the limit is killed.
 // Its exit status, or -1 when it ended by a signal or did not end in time.
 int WaitForProcess(pid_t child, std::chrono::milliseconds limit);
 

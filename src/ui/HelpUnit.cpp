@@ -13,8 +13,8 @@
 #include <QScreen>
 
 #include "ui/Colors.h"
-#include "ui/PageControl.h"
 #include "ui/WindowFont.h"
+#include "ui/widgets/PageControl.h"
 
 namespace tolvane::ui {
 namespace {

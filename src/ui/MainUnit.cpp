@@ -9,43 +9,18 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "game/CurrentServer.h"
-#include "game/GameFiles.h"
-#include "ping/PingHandlers.h"
 #include "platform/Cp1252.h"
-#include "platform/Waiting.h"
-#include "store/ServerList.h"
-#include "store/Uninstall.h"
 #include "ui/Colors.h"
 #include "ui/HelpUnit.h"
+#include "ui/Menus.h"
 #include "ui/WindowFont.h"
+#include "ui/widgets/CheckListBox.h"
+#include "ui/widgets/HyperLabel.h"
+#include "ui/widgets/HyperTextBox.h"
+#include "ui/widgets/LinkLabel.h"
 
 namespace tolvane::ui {
 namespace {
-
-// What the player does with mouse, keyboard, wheel or touch.
-bool IsPlayersInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease: return true;
-    default: return false;
-    }
-}
 
 constexpr const char* kServerFileWindowsPath = "C:\\WINDOWS\\TL.dat";
 constexpr const char* kAuthorName = "Tolvane crew";
@@ -106,6 +81,19 @@ QFrame* MakePanel(QWidget* parent) {
     return panel;
 }
 
+// Opens each link as a command of the window's runner, through the opener it is given.
+class RunnerLinkOpener : public LinkOpener {
+public:
+    RunnerLinkOpener(CommandRunner& runner, LinkOpener& opener) : runner_(runner), opener_(opener) {}
+    void Open(const QUrl& address) override {
+        runner_.Run([this, address] { opener_.Open(address); });
+    }
+
+private:
+    CommandRunner& runner_;
+    LinkOpener& opener_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(platform::Prefix prefix, std::unique_ptr<CuePlayer> cues, ErrorReporter reportError,
@@ -123,7 +111,10 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
                                         : ErrorReporter([this](const std::string& text) { ShowErrorBox(text, this); })),
       ping_(std::move(services.ping)),
       starter_(services.starter ? std::move(services.starter) : std::make_unique<platform::ProcessStarter>()),
-      links_(services.links ? std::move(services.links) : std::make_unique<DesktopLinkOpener>()) {
+      links_(services.links ? std::move(services.links) : std::make_unique<DesktopLinkOpener>()),
+      runner_(new CommandRunner(reportError_, this)),
+      commands_(store_, prefix_, *this, ping_.get(), *starter_) {
+    runLinks_ = std::make_unique<RunnerLinkOpener>(*runner_, *links_);
     setWindowTitle(QString::fromUtf8(kMainCaption));
     setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.ico")));
     setFixedSize(kClientWidth, kClientHeight);
@@ -134,24 +125,11 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
     BuildMenus();
     BindHandlers();
     ServerList->setFocus(Qt::OtherFocusReason);
-    platform::SetWhileWaiting([this](std::chrono::milliseconds step) {
-        // The player's input made meanwhile is dropped rather than kept for later, so that a
-        // click during a long wait is not taken as a second command when the wait ends.
-        if (waiting_++ == 0) QCoreApplication::instance()->installEventFilter(this);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(step.count()));
-        if (--waiting_ == 0) QCoreApplication::instance()->removeEventFilter(this);
-    });
-    Guard([this] { FormCreate(); });
-    if (ping_ && !ping_->SetupError().empty()) Guard([this] { throw PingError(ping_->SetupError()); });
+    runner_->Run([this] { FormCreate(); });
+    if (ping_ && !ping_->SetupError().empty()) runner_->Run([this] { throw PingError(ping_->SetupError()); });
 }
 
-TMainForm::~TMainForm() { platform::SetWhileWaiting({}); }
-
-void TMainForm::AfterHandler() {
-    if (!closeAfterWait_ || waiting_ > 0) return;
-    closeAfterWait_ = false;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildControls() {
     imgBackground = new QLabel(this);
@@ -204,6 +182,40 @@ void TMainForm::BuildControls() {
     // Tab order: AddPanel, ServerList, AboutPanel; inside the panel IPbox, then NameBox.
     setTabOrder(IPbox, NameBox);
     setTabOrder(NameBox, ServerList);
+
+    // Each control is known by its name in the window's layout.
+    const std::pair<QObject*, const char*> names[] = {{imgBackground, "imgBackground"},
+                                                      {BtnAboutOK, "BtnAboutOK"},
+                                                      {BtnDelete, "BtnDelete"},
+                                                      {BtnLaunchSC, "BtnLaunchSC"},
+                                                      {BtnAdd, "BtnAdd"},
+                                                      {BtnEdit, "BtnEdit"},
+                                                      {LblStatus, "LblStatus"},
+                                                      {Shape1, "Shape1"},
+                                                      {Shape2, "Shape2"},
+                                                      {Shape3, "Shape3"},
+                                                      {Shape4, "Shape4"},
+                                                      {Shape5, "Shape5"},
+                                                      {Shape6, "Shape6"},
+                                                      {BtnMenu, "BtnMenu"},
+                                                      {BtnWeb, "BtnWeb"},
+                                                      {btnPing, "btnPing"},
+                                                      {BtnEmail, "BtnEmail"},
+                                                      {ServerList, "ServerList"},
+                                                      {AddPanel, "AddPanel"},
+                                                      {AboutPanel, "AboutPanel"},
+                                                      {Name, "Name"},
+                                                      {IP, "IP"},
+                                                      {NameBox, "NameBox"},
+                                                      {IPbox, "IPbox"},
+                                                      {BtnCancel, "BtnCancel"},
+                                                      {BtnOk, "BtnOk"},
+                                                      {Image1, "Image1"},
+                                                      {Label1, "Label1"},
+                                                      {Label2, "Label2"},
+                                                      {Label3, "Label3"},
+                                                      {LinkLabel1, "LinkLabel1"}};
+    for (const auto& [control, name] : names) control->setObjectName(QLatin1String(name));
 }
 
 void TMainForm::BuildAddPanel() {
@@ -245,8 +257,8 @@ void TMainForm::BuildAboutPanel() {
                        Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(Label3, kWhite);
 
-    LinkLabel1 =
-        new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), *links_, AboutPanel);
+    LinkLabel1 = new TLinkLabel(QString::fromLatin1(kAuthorName), QString::fromLatin1(kAuthorMailAddress), *runLinks_,
+                                AboutPanel);
     LinkLabel1->setGeometry(175, 42, 73, 17);
     LinkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PaintText(LinkLabel1, kLime);
@@ -254,66 +266,67 @@ void TMainForm::BuildAboutPanel() {
 }
 
 void TMainForm::BuildMenus() {
-    const auto guarded = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { Guard([this, handler] { (this->*handler)(); }); };
+    const auto run = [this](std::function<void()> handler) {
+        return [this, handler = std::move(handler)] { runner_->Run(handler); };
     };
     MenuCommands commands;
-    commands.QuickHelp1Click = guarded(&TMainForm::QuickHelp1Click);
-    commands.DeleteBnCache = guarded(&TMainForm::DeleteBnCache);
-    commands.ResetServers1Click = guarded(&TMainForm::ResetServers1Click);
-    commands.UninstallTolvane1Click = guarded(&TMainForm::UninstallTolvane1Click);
-    commands.About1Click = guarded(&TMainForm::About1Click);
-    commands.Exit1Click = guarded(&TMainForm::Exit1Click);
+    commands.QuickHelp1Click = run([this] { QuickHelp1Click(); });
+    commands.DeleteBnCache = run([this] { commands_.DeleteCache(); });
+    commands.ResetServers1Click = run([this] { commands_.ResetServers(); });
+    commands.UninstallTolvane1Click = run([this] { UninstallTolvane1Click(); });
+    commands.About1Click = run([this] { commands_.ShowAbout(); });
+    commands.Exit1Click = run([this] { Exit1Click(); });
     PopupMenu = BuildPopupMenu(commands, this);
-    PopupWeb = BuildPopupWeb(*links_, this);
-    PopupEmail = BuildPopupEmail(*links_, this);
+    PopupWeb = BuildPopupWeb(*runLinks_, this);
+    PopupEmail = BuildPopupEmail(*runLinks_, this);
+}
+
+void TMainForm::BindClick(THyperLabel* button, void (Commands::*command)()) {
+    connect(button, &THyperLabel::Click, this,
+            [this, command] { runner_->Run([this, command] { (commands_.*command)(); }); });
 }
 
 void TMainForm::BindHandlers() {
     if (ping_) {
-        ping_->OnDnsLookupDone = [this](std::uint16_t error) { Guard([this, error] { PingDnsLookupDone(error); }); };
-        ping_->OnEchoReply = [this](std::int32_t error) { Guard([this, error] { PingEchoReply(error); }); };
+        ping_->OnDnsLookupDone = [this](std::uint16_t error) {
+            runner_->Run([this, error] { commands_.PingLookupDone(error); });
+        };
+        ping_->OnEchoReply = [this](std::int32_t replies) {
+            runner_->Run([this, replies] { commands_.ShowEchoReply(replies); });
+        };
     }
     imgBackground->installEventFilter(this);
 
     for (THyperLabel* button :
          {BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail, BtnLaunchSC, BtnAboutOK})
-        connect(button, &THyperLabel::MouseMove, this, [this] { Guard([this] { MouseOverButton(); }); });
+        connect(button, &THyperLabel::MouseMove, this, [this] { runner_->Run([this] { MouseOverButton(); }); });
 
-    const auto click = [this](THyperLabel* button, void (TMainForm::*handler)()) {
-        connect(button, &THyperLabel::Click, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
-    };
-    click(BtnAdd, &TMainForm::BtnAddClick);
-    click(BtnEdit, &TMainForm::BtnEditClick);
-    click(BtnDelete, &TMainForm::BtnDeleteClick);
-    click(BtnOk, &TMainForm::BtnOkClick);
-    click(BtnCancel, &TMainForm::BtnCancelClick);
-    click(BtnLaunchSC, &TMainForm::BtnLaunchSCClick);
-    click(btnPing, &TMainForm::btnPingClick);
-    click(BtnAboutOK, &TMainForm::BtnAboutOKClick);
+    BindClick(BtnAdd, &Commands::OpenAddPanel);
+    BindClick(BtnEdit, &Commands::OpenEditPanel);
+    BindClick(BtnDelete, &Commands::DeleteServer);
+    BindClick(BtnOk, &Commands::SavePanel);
+    BindClick(BtnCancel, &Commands::CancelPanel);
+    BindClick(BtnLaunchSC, &Commands::PlayStarcraft);
+    BindClick(btnPing, &Commands::PingServer);
+    BindClick(BtnAboutOK, &Commands::CloseAbout);
 
-    using Press = void (TMainForm::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-    const auto press = [this](THyperLabel* button, Press handler) {
+    for (auto [button, menu] : {std::pair{BtnMenu, PopupMenu}, {BtnWeb, PopupWeb}, {BtnEmail, PopupEmail}}) {
         connect(button, &THyperLabel::MouseDown, this,
-                [this, handler](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint at) {
-                    Guard([&] { (this->*handler)(b, m, at); });
+                [this, button, menu](Qt::MouseButton pressed, Qt::KeyboardModifiers, QPoint at) {
+                    runner_->Run([=, this] { OpenMenu(button, menu, pressed, at); });
                 });
-    };
-    press(BtnMenu, &TMainForm::BtnMenuMouseDown);
-    press(BtnWeb, &TMainForm::BtnWebMouseDown);
-    press(BtnEmail, &TMainForm::BtnEmailMouseDown);
+    }
 
-    connect(ServerList, &TCheckListBox::ClickCheck, this, [this] { Guard([this] { ServerListClickCheck(); }); });
-    connect(ServerList, &TCheckListBox::DoubleClick, this, [this] { Guard([this] { ServerListClickCheck(); }); });
+    const auto choose = [this] { runner_->Run([this] { commands_.ChooseServer(); }); };
+    connect(ServerList, &TCheckListBox::ClickCheck, this, choose);
+    connect(ServerList, &TCheckListBox::DoubleClick, this, choose);
 }
 
 // ---- start-up and shut-down ----
 
 void TMainForm::FormCreate() {
     HoverSoundPlayed = false;
-    store_.OpenServerFile();
-    MatchRegistryServer(store_, prefix_);
-    RefreshServerList(store_, *this);
+    commands_.Start();
 }
 
 void TMainForm::FormClose() { store_.CloseServerFile(); }
@@ -327,12 +340,19 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (waiting_ > 0) {
-        closeAfterWait_ = true;
+    // A close while a command runs is held, and done once it and all that waited have ended.
+    if (runner_->Busy()) {
         event->ignore();
+        if (!closeHeld_) {
+            closeHeld_ = true;
+            runner_->WhenIdle([this] {
+                closeHeld_ = false;
+                close();
+            });
+        }
         return;
     }
-    Guard([this] { FormClose(); });
+    runner_->Run([this] { FormClose(); });
     // A lookup still running must not report into a window that is going away.
     if (ping_) ping_->CancelLookup();
     event->accept();
@@ -357,47 +377,17 @@ void TMainForm::imgBackgroundMouseMove() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (waiting_ > 0 && IsPlayersInput(event->type())) return true;
-    if (watched == imgBackground && event->type() == QEvent::MouseMove) Guard([this] { imgBackgroundMouseMove(); });
+    if (watched == imgBackground && event->type() == QEvent::MouseMove)
+        runner_->Run([this] { imgBackgroundMouseMove(); });
     return QWidget::eventFilter(watched, event);
 }
 
-// ---- commands ----
-
-void TMainForm::BtnAddClick() { tolvane::BtnAddClick(editor_, *this); }
-void TMainForm::BtnEditClick() { tolvane::BtnEditClick(editor_, store_, *this); }
-void TMainForm::BtnDeleteClick() { tolvane::BtnDeleteClick(store_, *this); }
-void TMainForm::BtnOkClick() { tolvane::BtnOkClick(editor_, store_, *this); }
-void TMainForm::BtnCancelClick() { tolvane::BtnCancelClick(store_, *this); }
-void TMainForm::ResetServers1Click() { tolvane::ResetServers1Click(store_, *this); }
-void TMainForm::ServerListClickCheck() { tolvane::ServerListClickCheck(store_, prefix_, *this); }
-void TMainForm::BtnLaunchSCClick() { tolvane::BtnLaunchSCClick(store_, prefix_, *this, *starter_); }
-void TMainForm::DeleteBnCache() { tolvane::DeleteBnCache(store_, prefix_, *this); }
-
-void TMainForm::btnPingClick() {
-    if (ping_) tolvane::btnPingClick(store_.record(), *this, *ping_);
-}
-void TMainForm::PingDnsLookupDone(std::uint16_t error) {
-    if (ping_) tolvane::PingDnsLookupDone(*this, *ping_, error);
-}
-void TMainForm::PingEchoReply(std::int32_t error) {
-    if (ping_) tolvane::PingEchoReply(*this, *ping_, error);
-}
+// ---- the window's own handlers ----
 
 void TMainForm::OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point) {
     MenuButtonMouseDown(*button, pressed, point, *menu,
                         {[this] { PlayCue(Cue::ButtonClick); }, [button] { button->ShowColorLeave(); }});
 }
-void TMainForm::BtnMenuMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
-    OpenMenu(BtnMenu, PopupMenu, button, point);
-}
-void TMainForm::BtnWebMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
-    OpenMenu(BtnWeb, PopupWeb, button, point);
-}
-void TMainForm::BtnEmailMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint point) {
-    OpenMenu(BtnEmail, PopupEmail, button, point);
-}
-
 void TMainForm::QuickHelp1Click() {
     if (auto* help = qobject_cast<THelpForm*>(helpForm_)) {
         help->ShowQuickHelp();
@@ -408,26 +398,13 @@ void TMainForm::QuickHelp1Click() {
     }
 }
 
-void TMainForm::About1Click() {
-    SetVisible(Control::AboutPanel, true);
-    SetVisible(Control::BtnLaunchSC, false);
-    SetVisible(Control::BtnAboutOK, true);
-}
-
-void TMainForm::BtnAboutOKClick() {
-    PlayCue(Cue::ButtonClick);
-    SetVisible(Control::AboutPanel, false);
-    SetVisible(Control::BtnAboutOK, false);
-    SetVisible(Control::BtnLaunchSC, true);
-}
-
 void TMainForm::Exit1Click() {
     store_.CloseServerFile();
     emit Terminated();
 }
 
 void TMainForm::UninstallTolvane1Click() {
-    if (tolvane::UninstallTolvane1Click(store_, *this, prefix_)) emit Terminated();
+    if (commands_.Uninstall()) emit Terminated();
 }
 
 // ---- the view the command logic sees ----
@@ -491,6 +468,8 @@ protected:
 };
 
 }  // namespace
+
+void TMainForm::RunAside(const std::function<void()>& work) { runner_->RunAside(work); }
 
 Answer TMainForm::Ask(Question kind, const std::string& text) {
     if (asker_) return asker_(kind, text);

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the server list, the label-buttons, the status line, the server and
-// about panels, hover feedback and the sound cues. Each handler hands its widgets to the
-// program's logic through the MainView interface.
+// about panels, hover feedback and the sound cues. Its controls are bound to the commands
+// (commands/Commands.h), each run by the window's one command runner; the window is what the
+// commands see of it (MainView). Controls are named after the window's layout (objectName).
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
@@ -9,23 +10,25 @@
 #include <memory>
 #include <string>
 
+#include "commands/Commands.h"
 #include "ping/TPing.h"
 #include "platform/Prefix.h"
 #include "platform/ProgramStarter.h"
 #include "store/ServerStore.h"
-#include "store/TableEditing.h"
-#include "ui/CheckListBox.h"
+#include "ui/CommandRunner.h"
 #include "ui/CuePlayer.h"
 #include "ui/ErrorBox.h"
-#include "ui/HyperLabel.h"
-#include "ui/HyperTextBox.h"
-#include "ui/LinkLabel.h"
-#include "ui/Menus.h"
+#include "ui/LinkOpener.h"
 #include "view/MainView.h"
 
 class QMenu;
 
 namespace tolvane::ui {
+
+class TCheckListBox;
+class THyperLabel;
+class THyperTextBox;
+class TLinkLabel;
 
 inline constexpr int kClientWidth = 300;
 inline constexpr int kClientHeight = 126;
@@ -59,42 +62,11 @@ public:
     QWidget* HelpForm() const { return helpForm_; }
     // Stands in for the modal question box (tests answer for the user).
     void SetAsker(std::function<Answer(Question, const std::string&)> asker) { asker_ = std::move(asker); }
+    // The one runner of this window's commands.
+    CommandRunner& Runner() { return *runner_; }
 
     // Set once the hover sound has played; cleared over the background picture.
     bool HoverSoundPlayed = false;
-
-    // Handlers, named after their control and event.
-    void FormCreate();
-    void FormClose();
-    void MouseOverButton();
-    void imgBackgroundMouseMove();
-    void BtnAddClick();
-    void BtnEditClick();
-    void BtnDeleteClick();
-    void BtnOkClick();
-    void BtnCancelClick();
-    void ResetServers1Click();
-    void ServerListClickCheck();
-    void BtnLaunchSCClick();
-    void DeleteBnCache();
-    void btnPingClick();
-    void PingDnsLookupDone(std::uint16_t error);
-    void PingEchoReply(std::int32_t error);
-    void BtnMenuMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
-    void BtnWebMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
-    void BtnEmailMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point);
-    void QuickHelp1Click();
-    void About1Click();
-    void Exit1Click();
-    void UninstallTolvane1Click();
-    void BtnAboutOKClick();
-
-    // Runs a handler body under the top-level error handler.
-    template <class Body>
-    void Guard(Body&& body) {
-        RunGuarded(reportError_, std::forward<Body>(body));
-        AfterHandler();
-    }
 
     // MainView
     void ClearRows() override;
@@ -114,6 +86,54 @@ public:
     void SetNameBoxText(const std::string& text) override;
     void SetIpBoxText(const std::string& text) override;
     Answer Ask(Question kind, const std::string& text) override;
+    void RunAside(const std::function<void()>& work) override;
+
+signals:
+    // The window was closed; the application ends.
+    void Closed();
+    // Exit or a completed Uninstall: the application ends without FormClose.
+    void Terminated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildAddPanel();
+    void BuildAboutPanel();
+    void BuildMenus();
+    void BindHandlers();
+    // Binds a label-button's click to a command, run by the runner.
+    void BindClick(THyperLabel* button, void (Commands::*command)());
+    QWidget* ControlWidget(Control control) const;
+
+    // Handlers of the window's own, run by the runner like every command.
+    void FormCreate();
+    void FormClose();
+    void MouseOverButton();
+    void imgBackgroundMouseMove();
+    void OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point);
+    void QuickHelp1Click();
+    void Exit1Click();
+    void UninstallTolvane1Click();
+
+    platform::Prefix prefix_;
+    ServerStore store_;
+    std::unique_ptr<CuePlayer> cues_;
+    ErrorReporter reportError_;
+    std::unique_ptr<TPing> ping_;
+    std::unique_ptr<platform::ProgramStarter> starter_;
+    std::unique_ptr<LinkOpener> links_;
+    // Opens links as a command of the runner's.
+    std::unique_ptr<LinkOpener> runLinks_;
+    CommandRunner* runner_;
+    Commands commands_;
+    std::function<Answer(Question, const std::string&)> asker_;
+    QWidget* helpForm_ = nullptr;
+    bool centred_ = false;
+    bool closeHeld_ = false;
 
     // The controls, in paint order, bottom first.
     QLabel* imgBackground;
@@ -153,45 +173,6 @@ public:
     QMenu* PopupMenu;
     QMenu* PopupWeb;
     QMenu* PopupEmail;
-
-signals:
-    // The window was closed; the application ends.
-    void Closed();
-    // Exit or a completed Uninstall: the application ends without FormClose.
-    void Terminated();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void BuildControls();
-    void BuildAddPanel();
-    void BuildAboutPanel();
-    void BindHandlers();
-    void BuildMenus();
-    void OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point);
-    QWidget* ControlWidget(Control control) const;
-    // Closes the window now if it was asked to close while a handler waited for Wine.
-    void AfterHandler();
-
-    platform::Prefix prefix_;
-    ServerStore store_;
-    TableEditor editor_;
-    std::unique_ptr<CuePlayer> cues_;
-    ErrorReporter reportError_;
-    std::unique_ptr<TPing> ping_;
-    std::unique_ptr<platform::ProgramStarter> starter_;
-    std::unique_ptr<LinkOpener> links_;
-    std::function<Answer(Question, const std::string&)> asker_;
-    QWidget* helpForm_ = nullptr;
-    bool centred_ = false;
-    // While a handler waits (for Wine at work, for a search of the drives), the window
-    // paints and answers the desktop, the player's input is dropped, and a close waits for
-    // the handler.
-    int waiting_ = 0;
-    bool closeAfterWait_ = false;
 };
 
 }  // namespace tolvane::ui

@@ -1,6 +1,7 @@
 #pragma once
 // What the command logic sees of the main window. The window implements it over its
 // widgets; tests implement it over plain fields. All text is Windows-1252 bytes.
+#include <functional>
 #include <string>
 
 namespace tolvane {
@@ -45,6 +46,11 @@ public:
 
     // A modal question box with the given caption-less kind and text; returns the answer.
     virtual Answer Ask(Question kind, const std::string& text) = 0;
+
+    // Slow work that touches nothing of the window (Wine at work, a search of the drives, an
+    // echo): runs it and returns once it has ended, handing on what it threw. The window keeps
+    // painting meanwhile, takes none of the player's input and starts no other command.
+    virtual void RunAside(const std::function<void()>& work) = 0;
 };
 
 }  // namespace tolvane

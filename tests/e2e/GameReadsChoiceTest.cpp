@@ -13,9 +13,12 @@
 
 #include "PaintCounter.h"
 #include "TempPrefix.h"
+#include "WindowControls.h"
 #include "Wine.h"
 #include "platform/registry/Registry.h"
 #include "ui/MainUnit.h"
+#include "ui/widgets/CheckListBox.h"
+#include "ui/widgets/HyperLabel.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane::test;
@@ -46,13 +49,13 @@ protected:
 
     // A press on the row's check box, as the player chooses a server.
     void Choose(int row) {
-        QTest::mouseClick(form->ServerList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          form->ServerList->CheckBoxRect(row).center());
+        QTest::mouseClick(test::Find<TCheckListBox>(*form, "ServerList")->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          test::Find<TCheckListBox>(*form, "ServerList")->CheckBoxRect(row).center());
     }
 
     // Play Starcraft, and what the game then read.
     std::optional<GameRead> PlayAndRead(const fs::path& prefix) {
-        QTest::mouseClick(form->BtnLaunchSC, Qt::LeftButton);
+        QTest::mouseClick(test::Find<THyperLabel>(*form, "BtnLaunchSC"), Qt::LeftButton);
         return WaitForGameRead(prefix);
     }
 
@@ -128,12 +131,12 @@ TEST_F(GameReadsChoice, WhileWineRunsEveryWayGoesThroughWine) {
 
     // The window stays alive while Wine takes the choice: timers run and it repaints.
     PaintCounter painted;
-    form->LblStatus->installEventFilter(&painted);
+    test::Find<QLabel>(*form, "LblStatus")->installEventFilter(&painted);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        form->LblStatus->update();
+        test::Find<QLabel>(*form, "LblStatus")->update();
     });
     ticker.start(5);
     const int paintsBefore = painted.paints;

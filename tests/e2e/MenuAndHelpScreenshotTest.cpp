@@ -18,10 +18,12 @@
 #include "LayoutColors.h"
 #include "Pixels.h"
 #include "TempPrefix.h"
+#include "WindowControls.h"
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
-#include "ui/PageControl.h"
-#include "ui/WrappingTabBar.h"
+#include "ui/widgets/HyperLabel.h"
+#include "ui/widgets/PageControl.h"
+#include "ui/widgets/WrappingTabBar.h"
 
 namespace tolvane::ui {
 namespace {
@@ -67,9 +69,9 @@ protected:
 };
 
 TEST_F(MenuAndHelpScreenshot, CommandMenuShowsCentredUnderTheLeftPress) {
-    QMenu* menu = form->PopupMenu;
+    QMenu* menu = test::Find<QMenu>(*form, "PopupMenu");
     const QPoint press(40, 7);  // right of BtnMenu's centre, so that centring shows
-    const QPoint pressed = form->BtnMenu->mapToGlobal(press);
+    const QPoint pressed = test::Find<THyperLabel>(*form, "BtnMenu")->mapToGlobal(press);
     QImage screen;
     QRect shown;
     // The menu runs its own loop until it closes: look at it from inside that loop, then close it.
@@ -81,8 +83,8 @@ TEST_F(MenuAndHelpScreenshot, CommandMenuShowsCentredUnderTheLeftPress) {
         }
         menu->hide();
     });
-    QTest::mousePress(form->BtnMenu, Qt::LeftButton, {}, press);
-    QTest::mouseRelease(form->BtnMenu, Qt::LeftButton, {}, press);
+    QTest::mousePress(test::Find<THyperLabel>(*form, "BtnMenu"), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(test::Find<THyperLabel>(*form, "BtnMenu"), Qt::LeftButton, {}, press);
     ASSERT_FALSE(screen.isNull()) << "the menu never showed";
     ASSERT_FALSE(menu->isVisible());
 

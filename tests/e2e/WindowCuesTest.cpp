@@ -12,8 +12,10 @@
 #include "HeardClips.h"
 #include "SoundServer.h"
 #include "TempPrefix.h"
+#include "WindowControls.h"
 #include "ui/MainUnit.h"
 #include "ui/ModuleAudioOut.h"
+#include "ui/widgets/HyperLabel.h"
 
 namespace tolvane::ui {
 namespace {
@@ -44,13 +46,14 @@ TEST(WindowCues, HoverClickAndErrorAreHeardInTurn) {
     MoveTo(form, {8, 60});  // the background picture: the hover sound is armed
 
     ASSERT_TRUE(server.StartRecording(&error)) << error;
-    MoveTo(form, form.BtnAdd->geometry().center());  // onto a label-button: the hover sound
+    MoveTo(form, test::Find<THyperLabel>(form, "BtnAdd")->geometry().center());  // onto a label-button: the hover sound
     QTest::qWait(150);
     Pointer({QStringLiteral("click"), QStringLiteral("1")});  // Add: the click, and the panel opens
     QTest::qWait(400);
-    ASSERT_TRUE(form.AddPanel->isVisible());
+    ASSERT_TRUE(test::Find<QFrame>(form, "AddPanel")->isVisible());
     // OK with both boxes empty: the error twice in one go, the first cut off by the second.
-    MoveTo(form, form.AddPanel->mapTo(&form, form.BtnOk->geometry().center()));
+    MoveTo(form, test::Find<QFrame>(form, "AddPanel")
+                     ->mapTo(&form, test::Find<THyperLabel>(form, "BtnOk")->geometry().center()));
     Pointer({QStringLiteral("click"), QStringLiteral("1")});
     QTest::qWait(500);
     const std::vector<test::HeardClip> heard = test::IdentifyClips(server.StopRecording(), test::CueClips());

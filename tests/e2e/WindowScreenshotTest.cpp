@@ -13,7 +13,9 @@
 #include "LayoutColors.h"
 #include "Pixels.h"
 #include "TempPrefix.h"
+#include "WindowControls.h"
 #include "ui/MainUnit.h"
+#include "ui/widgets/HyperLabel.h"
 
 namespace tolvane::ui {
 namespace {
@@ -60,9 +62,11 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
     EXPECT_GT(CountPixels(shot, {40, 15, 100, 39}, white), 40);
 
     // Each label-button: navy, with green text in it.
-    for (const QLabel* button :
-         std::initializer_list<const QLabel*>{form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing,
-                                              form->BtnMenu, form->BtnWeb, form->BtnEmail, form->BtnLaunchSC}) {
+    for (const QLabel* button : std::initializer_list<const QLabel*>{
+             test::Find<THyperLabel>(*form, "BtnAdd"), test::Find<THyperLabel>(*form, "BtnDelete"),
+             test::Find<THyperLabel>(*form, "BtnEdit"), test::Find<THyperLabel>(*form, "btnPing"),
+             test::Find<THyperLabel>(*form, "BtnMenu"), test::Find<THyperLabel>(*form, "BtnWeb"),
+             test::Find<THyperLabel>(*form, "BtnEmail"), test::Find<THyperLabel>(*form, "BtnLaunchSC")}) {
         SCOPED_TRACE(button->text().toStdString());
         const QRect area = button->geometry();
         EXPECT_TRUE(Near(shot.pixelColor(area.topLeft() + QPoint(1, 0)), layout::kNavy));
@@ -71,7 +75,7 @@ TEST_F(WindowScreenshot, LooksLikeTheLayout) {
 
     // The status line: navy with white text; the dividers.
     EXPECT_TRUE(Near(shot.pixelColor(19, 90), layout::kNavy));
-    EXPECT_GT(CountPixels(shot, form->LblStatus->geometry(), white), 60);
+    EXPECT_GT(CountPixels(shot, test::Find<QLabel>(*form, "LblStatus")->geometry(), white), 60);
     EXPECT_TRUE(Near(shot.pixelColor(217, 50), layout::kSilver));
     EXPECT_TRUE(Near(shot.pixelColor(150, 84), layout::kSilver));
     EXPECT_TRUE(Near(shot.pixelColor(20, 84), layout::kGrey));
@@ -98,11 +102,11 @@ TEST_F(WindowScreenshot, ServerPanelAndAboutPanelShowInPlace) {
     EXPECT_TRUE(Near(panel.pixelColor(20, 111), layout::kNavy));   // the status line stays
 
     form->SetVisible(Control::AddPanel, false);
-    form->About1Click();
+    test::TriggerMenuItem(*form, "PopupMenu", "&About Tolvane");
     const QImage about = Grab("about-panel.png");
     EXPECT_GT(CountPixels(about, {82, 17, 185, 17}, green), 20);  // Label1
     EXPECT_GT(CountPixels(about, {57, 39, 232, 17}, white), 40);  // Label2
-    EXPECT_GT(CountPixels(about, form->BtnAboutOK->geometry(), green), 5);
+    EXPECT_GT(CountPixels(about, test::Find<THyperLabel>(*form, "BtnAboutOK")->geometry(), green), 5);
 }
 
 }  // namespace

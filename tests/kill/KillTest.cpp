@@ -24,6 +24,7 @@
 #include "game/CurrentServer.h"
 #include "platform/registry/Registry.h"
 #include "store/FactoryDefaults.h"
+#include "store/ServerRecord.h"
 
 extern char** environ;
 

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <vector>
+
 #include "FakeView.h"
-#include "game/CurrentServer.h"
+#include "RecordingStarter.h"
+#include "commands/Commands.h"
 #include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -29,12 +32,15 @@ int main(int argc, char** argv) {
     store.OpenServerFile();
 
     test::FakeView view;
+    std::vector<platform::StartCommand> started;
+    test::RecordingStarter starter(&started);
+    Commands commands(store, prefix, view, nullptr, starter);
     for (int k = 0; k < kSlots && !store.record().ServerName[k].empty(); ++k)
         view.AddRow(store.record().ServerName[k].str());
     for (long click = 0;; ++click) {
         view.highlighted = 1 + static_cast<int>(click % 2);  // rows 1 and 2: slots 2 and 3
         try {
-            ServerListClickCheck(store, prefix, view);
+            commands.ChooseServer();
         } catch (const platform::RegistryError&) {
             // The registry could not be written (a full disk): the server file's save is
             // still tried, as the next click would.

@@ -7,9 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "CommandsInMemory.h"
 #include "FakeView.h"
 #include "HostLookupSupport.h"
-#include "ping/PingHandlers.h"
 #include "ping/qt/QtHostResolver.h"
 
 namespace tolvane {
@@ -31,16 +31,17 @@ struct Window {
         ping->OnDnsLookupDone = [this](std::uint16_t error) {
             ++lookupsDone;
             doneOnThread = std::this_thread::get_id();
-            PingDnsLookupDone(view, *ping, error);
+            window.commands.PingLookupDone(error);
         };
-        ping->OnEchoReply = [this](std::int32_t error) { PingEchoReply(view, *ping, error); };
+        ping->OnEchoReply = [this](std::int32_t replies) { window.commands.ShowEchoReply(replies); };
     }
-    void Click() { btnPingClick(record, view, *ping); }
+    void Click() { window.commands.PingServer(); }
     bool PingVisible() const { return view.visible.at(Control::BtnPing); }
 
-    TServerRecord record{};
     test::FakeView view;
     std::unique_ptr<TPing> ping;
+    test::CommandsInMemory window{view, ping.get()};
+    TServerRecord& record = window.record;
     int lookupsDone = 0;
     std::thread::id doneOnThread;
 };

@@ -14,7 +14,6 @@
 
 #include "TempPrefix.h"
 #include "platform/ProgramStarter.h"
-#include "platform/Waiting.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane::platform;
@@ -159,9 +158,9 @@ TEST(ProcessStarter, ReportsWhatCannotBeStarted) {
     }
 }
 
-// A child to wait for, as Wine's tools are run: quiet but for the output asked for, its exit
-// status reported, and the window's task run while it works.
-TEST(ProcessStarter, WaitsForAQuietChildWhileTheWindowWorks) {
+// A child to wait for, as Wine's tools are run: quiet but for the output asked for, and its exit
+// status reported.
+TEST(ProcessStarter, WaitsForAQuietChild) {
     Scratch s;
     const fs::path program = s.dir / "answers.sh";
     WriteScript(program, "read line; echo \"in:$line out:$1\"; echo noise >&2; sleep 0.3; exit 3\n");
@@ -170,20 +169,16 @@ TEST(ProcessStarter, WaitsForAQuietChildWhileTheWindowWorks) {
     ProcessOptions options;
     options.quiet = true;
     options.outputFd = out[1];
-    int tasks = 0;
-    SetWhileWaiting([&tasks](std::chrono::milliseconds) { ++tasks; });
 
     const pid_t child = StartProcess({program.string(), {"a b"}, {}}, options);
     close(out[1]);
     const int status = child > 0 ? WaitForProcess(child, std::chrono::seconds(60)) : -2;
-    SetWhileWaiting({});
     char buffer[256];
     const ssize_t n = read(out[0], buffer, sizeof buffer);
     close(out[0]);
 
     EXPECT_EQ(status, 3);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "in: out:a b\n");
-    EXPECT_GT(tasks, 5);
     EXPECT_FALSE(HasChildren());
 }
 

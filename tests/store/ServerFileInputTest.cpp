@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include "FakeView.h"
+#include "RecordingStarter.h"
 #include "TempPrefix.h"
+#include "commands/Commands.h"
 #include "store/FactoryDefaults.h"
 #include "store/ServerStore.h"
-#include "store/TableEditing.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
@@ -225,7 +226,10 @@ TEST_P(ServerFileInput, StartSaveAndResetKeepWhatTheyShould) {
     // The user's confirmed reset.
     FakeView view;
     view.answers = {Answer::Ok};
-    ResetServers1Click(store, view);
+    const platform::Prefix winePrefix(prefix.root());
+    std::vector<platform::StartCommand> started;
+    RecordingStarter starter(&started);
+    Commands(store, winePrefix, view, nullptr, starter).ResetServers();
     if (row.resetLands) {
         struct stat st {};
         ASSERT_EQ(::stat(data.c_str(), &st), 0);

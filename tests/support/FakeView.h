@@ -1,5 +1,6 @@
 #pragma once
 // The main window as plain fields, for testing command logic without widgets.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ public:
         Answer a = answers.front();
         answers.erase(answers.begin());
         return a;
+    }
+
+    // Runs the work here, noting how many pieces of slow work the commands set aside.
+    int asides = 0;
+    void RunAside(const std::function<void()>& work) override {
+        ++asides;
+        work();
     }
 
     std::vector<int> checkedRows() const {

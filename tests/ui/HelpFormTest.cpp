@@ -11,8 +11,8 @@
 
 #include "LayoutColors.h"
 #include "ui/HelpUnit.h"
-#include "ui/PageControl.h"
-#include "ui/WrappingTabBar.h"
+#include "ui/widgets/PageControl.h"
+#include "ui/widgets/WrappingTabBar.h"
 
 namespace tolvane::ui {
 namespace {

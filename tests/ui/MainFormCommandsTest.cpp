@@ -15,7 +15,10 @@
 #include "RecordingCuePlayer.h"
 #include "RecordingStarter.h"
 #include "TempPrefix.h"
+#include "WindowControls.h"
 #include "ui/MainUnit.h"
+#include "ui/widgets/CheckListBox.h"
+#include "ui/widgets/HyperLabel.h"
 
 namespace tolvane::ui {
 namespace {
@@ -50,21 +53,22 @@ protected:
 
 TEST_F(MainFormCommands, AboutModeAndBackWithItsOkButton) {
     Open();
-    form->About1Click();
-    EXPECT_TRUE(form->AboutPanel->isVisible());
-    EXPECT_TRUE(form->BtnAboutOK->isVisible());
-    EXPECT_FALSE(form->BtnLaunchSC->isVisible());
+    test::TriggerMenuItem(*form, "PopupMenu", "&About Tolvane");
+    EXPECT_TRUE(test::Find<QFrame>(*form, "AboutPanel")->isVisible());
+    EXPECT_TRUE(test::Find<THyperLabel>(*form, "BtnAboutOK")->isVisible());
+    EXPECT_FALSE(test::Find<THyperLabel>(*form, "BtnLaunchSC")->isVisible());
     EXPECT_TRUE(cues.empty());
-    Click(form->BtnAboutOK);
-    EXPECT_FALSE(form->AboutPanel->isVisible());
-    EXPECT_FALSE(form->BtnAboutOK->isVisible());
-    EXPECT_TRUE(form->BtnLaunchSC->isVisible());
+    Click(test::Find<THyperLabel>(*form, "BtnAboutOK"));
+    EXPECT_FALSE(test::Find<QFrame>(*form, "AboutPanel")->isVisible());
+    EXPECT_FALSE(test::Find<THyperLabel>(*form, "BtnAboutOK")->isVisible());
+    EXPECT_TRUE(test::Find<THyperLabel>(*form, "BtnLaunchSC")->isVisible());
     EXPECT_EQ(cues, std::vector<Cue>{Cue::ButtonClick});
 }
 
 TEST_F(MainFormCommands, MenuButtonsClickAndTurnGreenButOnlyALeftPressOpensTheMenu) {
     Open();
-    for (THyperLabel* button : {form->BtnMenu, form->BtnWeb, form->BtnEmail}) {
+    for (THyperLabel* button : {test::Find<THyperLabel>(*form, "BtnMenu"), test::Find<THyperLabel>(*form, "BtnWeb"),
+                                test::Find<THyperLabel>(*form, "BtnEmail")}) {
         for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton})
             QTest::mouseClick(button, other, Qt::NoModifier, QPoint(5, 5));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -82,9 +86,9 @@ TEST_F(MainFormCommands, MenuButtonsClickAndTurnGreenButOnlyALeftPressOpensTheMe
         }
     });
     close.start(10);
-    QTest::mousePress(form->BtnWeb, Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
-    EXPECT_EQ(opened, form->PopupWeb);
-    QTest::mouseRelease(form->BtnWeb, Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
+    QTest::mousePress(test::Find<THyperLabel>(*form, "BtnWeb"), Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
+    EXPECT_EQ(opened, test::Find<QMenu>(*form, "PopupWeb"));
+    QTest::mouseRelease(test::Find<THyperLabel>(*form, "BtnWeb"), Qt::LeftButton, Qt::NoModifier, QPoint(30, 6));
 }
 
 TEST_F(MainFormCommands, ExitClosesTheServerFileAndEndsTheProgram) {
@@ -92,7 +96,7 @@ TEST_F(MainFormCommands, ExitClosesTheServerFileAndEndsTheProgram) {
     bool terminated = false, closed = false;
     QObject::connect(form.get(), &TMainForm::Terminated, [&] { terminated = true; });
     QObject::connect(form.get(), &TMainForm::Closed, [&] { closed = true; });
-    form->Exit1Click();
+    test::TriggerMenuItem(*form, "PopupMenu", "E&xit");
     EXPECT_TRUE(terminated);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(cues.empty());
@@ -101,7 +105,7 @@ TEST_F(MainFormCommands, ExitClosesTheServerFileAndEndsTheProgram) {
 TEST_F(MainFormCommands, PlayStarcraftStartsTheGameFoundOnDriveC) {
     test::WriteFile(prefix.driveC() / "Program Files" / "Starcraft" / "starcraft.exe", "MZ game");
     Open();
-    Click(form->BtnLaunchSC);
+    Click(test::Find<THyperLabel>(*form, "BtnLaunchSC"));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(cues.front(), Cue::ButtonClick);
@@ -109,14 +113,14 @@ TEST_F(MainFormCommands, PlayStarcraftStartsTheGameFoundOnDriveC) {
 
 TEST_F(MainFormCommands, PingRatesTheHighlightedServerOrAsksForOne) {
     Open();
-    Click(form->btnPing);
+    Click(test::Find<THyperLabel>(*form, "btnPing"));
     EXPECT_EQ(form->Status(), "Select a server first");
     EXPECT_TRUE(echo.targets.empty());
 
-    form->ServerList->SetHighlightedRow(1);
-    Click(form->btnPing);
+    test::Find<TCheckListBox>(*form, "ServerList")->SetHighlightedRow(1);
+    Click(test::Find<THyperLabel>(*form, "btnPing"));
     EXPECT_EQ(echo.targets, std::vector<std::string>{"192.0.2.45"});
-    EXPECT_TRUE(form->btnPing->isVisible());
+    EXPECT_TRUE(test::Find<THyperLabel>(*form, "btnPing")->isVisible());
     EXPECT_NE(form->Status().find("42"), std::string::npos) << form->Status();
 }
 

@@ -4,6 +4,7 @@
 
 #include "LayoutColors.h"
 #include "ModalBox.h"
+#include "WindowControls.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,6 +25,10 @@
 #include "platform/registry/Registry.h"
 #include "store/ServerRecord.h"
 #include "ui/MainUnit.h"
+#include "ui/widgets/CheckListBox.h"
+#include "ui/widgets/HyperLabel.h"
+#include "ui/widgets/HyperTextBox.h"
+#include "ui/widgets/LinkLabel.h"
 
 namespace tolvane::ui {
 namespace {
@@ -61,7 +66,7 @@ protected:
             if (form->IsChecked(r)) rows.push_back(r);
         return rows;
     }
-    QString StatusText() { return form->LblStatus->text(); }
+    QString StatusText() { return test::Find<QLabel>(*form, "LblStatus")->text(); }
 
     TempPrefix prefix;
     std::vector<Cue> cues;
@@ -82,37 +87,37 @@ TEST_F(MainForm, EveryControlIsWhereTheLayoutPutsIt) {
     Open();
     const TMainForm& f = *form;
     const std::vector<std::pair<QWidget*, Placement>> table = {
-        {f.imgBackground, {"imgBackground", {0, 0, 300, 126}, nullptr, true}},
-        {f.BtnAboutOK, {"BtnAboutOK", {220, 89, 62, 24}, "OK", false}},
-        {f.BtnDelete, {"BtnDelete", {153, 33, 60, 13}, "\u00AB Delete \u00BB", true}},
-        {f.BtnLaunchSC, {"BtnLaunchSC", {222, 89, 62, 24}, "Play Starcraft", true}},
-        {f.BtnAdd, {"BtnAdd", {153, 16, 60, 13}, "\u00AB Add \u00BB", true}},
-        {f.BtnEdit, {"BtnEdit", {153, 50, 60, 13}, "\u00AB Edit \u00BB", true}},
-        {f.LblStatus, {"LblStatus", {18, 89, 195, 24}, nullptr, true}},
-        {f.Shape1, {"Shape1", {217, 17, 1, 94}, nullptr, true}},
-        {f.Shape2, {"Shape2", {18, 84, 264, 1}, nullptr, true}},
-        {f.Shape3, {"Shape3", {270, 84, 12, 1}, nullptr, true}},
-        {f.Shape4, {"Shape4", {18, 84, 12, 1}, nullptr, true}},
-        {f.Shape5, {"Shape5", {217, 17, 1, 12}, nullptr, true}},
-        {f.Shape6, {"Shape6", {217, 100, 1, 12}, nullptr, true}},
-        {f.BtnMenu, {"BtnMenu", {222, 20, 60, 13}, "- Menu -", true}},
-        {f.BtnWeb, {"BtnWeb", {222, 42, 60, 13}, "- Web -", true}},
-        {f.btnPing, {"btnPing", {153, 67, 60, 13}, "\u00AB Ping \u00BB", true}},
-        {f.BtnEmail, {"BtnEmail", {222, 64, 60, 13}, "- E\u00B7mail -", true}},
-        {f.ServerList, {"ServerList", {18, 15, 132, 65}, nullptr, true}},
-        {f.AddPanel, {"AddPanel", {18, 15, 264, 69}, nullptr, false}},
-        {f.AboutPanel, {"AboutPanel", {18, 15, 264, 69}, nullptr, false}},
-        {f.Name, {"Name", {0, 8, 44, 21}, "Name", true}},
-        {f.IP, {"IP", {0, 36, 44, 21}, "IP", true}},
-        {f.NameBox, {"NameBox", {48, 8, 153, 21}, nullptr, true}},
-        {f.IPbox, {"IPbox", {48, 36, 153, 21}, nullptr, true}},
-        {f.BtnCancel, {"BtnCancel", {210, 8, 60, 21}, "Cancel", true}},
-        {f.BtnOk, {"BtnOk", {210, 36, 60, 21}, "OK", true}},
-        {f.Image1, {"Image1", {10, 6, 32, 32}, nullptr, true}},
-        {f.Label1, {"Label1", {64, 2, 185, 17}, "Kelm Tolvane 2.0", true}},
-        {f.Label2, {"Label2", {39, 24, 232, 17}, "For use with Windows 9x and Starcraft", true}},
-        {f.Label3, {"Label3", {63, 42, 113, 17}, nullptr, true}},
-        {f.LinkLabel1, {"LinkLabel1", {175, 42, 73, 17}, nullptr, true}},
+        {test::Find<QLabel>(f, "imgBackground"), {"imgBackground", {0, 0, 300, 126}, nullptr, true}},
+        {test::Find<THyperLabel>(f, "BtnAboutOK"), {"BtnAboutOK", {220, 89, 62, 24}, "OK", false}},
+        {test::Find<THyperLabel>(f, "BtnDelete"), {"BtnDelete", {153, 33, 60, 13}, "\u00AB Delete \u00BB", true}},
+        {test::Find<THyperLabel>(f, "BtnLaunchSC"), {"BtnLaunchSC", {222, 89, 62, 24}, "Play Starcraft", true}},
+        {test::Find<THyperLabel>(f, "BtnAdd"), {"BtnAdd", {153, 16, 60, 13}, "\u00AB Add \u00BB", true}},
+        {test::Find<THyperLabel>(f, "BtnEdit"), {"BtnEdit", {153, 50, 60, 13}, "\u00AB Edit \u00BB", true}},
+        {test::Find<QLabel>(f, "LblStatus"), {"LblStatus", {18, 89, 195, 24}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape1"), {"Shape1", {217, 17, 1, 94}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape2"), {"Shape2", {18, 84, 264, 1}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape3"), {"Shape3", {270, 84, 12, 1}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape4"), {"Shape4", {18, 84, 12, 1}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape5"), {"Shape5", {217, 17, 1, 12}, nullptr, true}},
+        {test::Find<QFrame>(f, "Shape6"), {"Shape6", {217, 100, 1, 12}, nullptr, true}},
+        {test::Find<THyperLabel>(f, "BtnMenu"), {"BtnMenu", {222, 20, 60, 13}, "- Menu -", true}},
+        {test::Find<THyperLabel>(f, "BtnWeb"), {"BtnWeb", {222, 42, 60, 13}, "- Web -", true}},
+        {test::Find<THyperLabel>(f, "btnPing"), {"btnPing", {153, 67, 60, 13}, "\u00AB Ping \u00BB", true}},
+        {test::Find<THyperLabel>(f, "BtnEmail"), {"BtnEmail", {222, 64, 60, 13}, "- E\u00B7mail -", true}},
+        {test::Find<TCheckListBox>(f, "ServerList"), {"ServerList", {18, 15, 132, 65}, nullptr, true}},
+        {test::Find<QFrame>(f, "AddPanel"), {"AddPanel", {18, 15, 264, 69}, nullptr, false}},
+        {test::Find<QFrame>(f, "AboutPanel"), {"AboutPanel", {18, 15, 264, 69}, nullptr, false}},
+        {test::Find<QLabel>(f, "Name"), {"Name", {0, 8, 44, 21}, "Name", true}},
+        {test::Find<QLabel>(f, "IP"), {"IP", {0, 36, 44, 21}, "IP", true}},
+        {test::Find<THyperTextBox>(f, "NameBox"), {"NameBox", {48, 8, 153, 21}, nullptr, true}},
+        {test::Find<THyperTextBox>(f, "IPbox"), {"IPbox", {48, 36, 153, 21}, nullptr, true}},
+        {test::Find<THyperLabel>(f, "BtnCancel"), {"BtnCancel", {210, 8, 60, 21}, "Cancel", true}},
+        {test::Find<THyperLabel>(f, "BtnOk"), {"BtnOk", {210, 36, 60, 21}, "OK", true}},
+        {test::Find<QLabel>(f, "Image1"), {"Image1", {10, 6, 32, 32}, nullptr, true}},
+        {test::Find<QLabel>(f, "Label1"), {"Label1", {64, 2, 185, 17}, "Kelm Tolvane 2.0", true}},
+        {test::Find<QLabel>(f, "Label2"), {"Label2", {39, 24, 232, 17}, "For use with Windows 9x and Starcraft", true}},
+        {test::Find<QLabel>(f, "Label3"), {"Label3", {63, 42, 113, 17}, nullptr, true}},
+        {test::Find<TLinkLabel>(f, "LinkLabel1"), {"LinkLabel1", {175, 42, 73, 17}, nullptr, true}},
     };
     QList<QWidget*> paintOrder;
     for (const auto& [widget, place] : table) {
@@ -129,18 +134,22 @@ TEST_F(MainForm, EveryControlIsWhereTheLayoutPutsIt) {
     for (QObject* child : form->children())
         if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) stacking << w;
     EXPECT_EQ(stacking, paintOrder);
-    EXPECT_FALSE(f.imgBackground->pixmap().isNull());
-    EXPECT_EQ(f.imgBackground->pixmap().size(), QSize(300, 126));
-    EXPECT_FALSE(f.Image1->pixmap().isNull());
-    EXPECT_FALSE(f.LinkLabel1->text().isEmpty());
-    EXPECT_TRUE(f.LinkLabel1->HREF().startsWith(QStringLiteral("mailto:")));
+    EXPECT_FALSE(test::Find<QLabel>(f, "imgBackground")->pixmap().isNull());
+    EXPECT_EQ(test::Find<QLabel>(f, "imgBackground")->pixmap().size(), QSize(300, 126));
+    EXPECT_FALSE(test::Find<QLabel>(f, "Image1")->pixmap().isNull());
+    EXPECT_FALSE(test::Find<TLinkLabel>(f, "LinkLabel1")->text().isEmpty());
+    EXPECT_TRUE(test::Find<TLinkLabel>(f, "LinkLabel1")->HREF().startsWith(QStringLiteral("mailto:")));
 }
 
 TEST_F(MainForm, ColoursFollowTheLayout) {
     Open();
     const TMainForm& f = *form;
-    for (THyperLabel* button : {f.BtnAboutOK, f.BtnDelete, f.BtnLaunchSC, f.BtnAdd, f.BtnEdit, f.BtnMenu, f.BtnWeb,
-                                f.btnPing, f.BtnEmail, f.BtnCancel, f.BtnOk}) {
+    for (THyperLabel* button : {test::Find<THyperLabel>(f, "BtnAboutOK"), test::Find<THyperLabel>(f, "BtnDelete"),
+                                test::Find<THyperLabel>(f, "BtnLaunchSC"), test::Find<THyperLabel>(f, "BtnAdd"),
+                                test::Find<THyperLabel>(f, "BtnEdit"), test::Find<THyperLabel>(f, "BtnMenu"),
+                                test::Find<THyperLabel>(f, "BtnWeb"), test::Find<THyperLabel>(f, "btnPing"),
+                                test::Find<THyperLabel>(f, "BtnEmail"), test::Find<THyperLabel>(f, "BtnCancel"),
+                                test::Find<THyperLabel>(f, "BtnOk")}) {
         SCOPED_TRACE(button->text().toStdString());
         EXPECT_EQ(button->palette().color(QPalette::Window), layout::kNavy);
         EXPECT_TRUE(button->autoFillBackground());
@@ -150,29 +159,31 @@ TEST_F(MainForm, ColoursFollowTheLayout) {
         EXPECT_EQ(button->frameShape(), QFrame::NoFrame);
         EXPECT_EQ(button->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
-    EXPECT_TRUE(f.BtnLaunchSC->wordWrap());
-    EXPECT_TRUE(f.BtnAboutOK->wordWrap());
+    EXPECT_TRUE(test::Find<THyperLabel>(f, "BtnLaunchSC")->wordWrap());
+    EXPECT_TRUE(test::Find<THyperLabel>(f, "BtnAboutOK")->wordWrap());
     EXPECT_EQ(form->palette().color(QPalette::Window), layout::kBlack);
-    EXPECT_EQ(f.LblStatus->palette().color(QPalette::Window), layout::kNavy);
-    EXPECT_EQ(f.LblStatus->palette().color(QPalette::WindowText), layout::kWhite);
-    EXPECT_EQ(f.LblStatus->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(f.ServerList->palette().color(QPalette::Base), layout::kSlate);
-    EXPECT_EQ(f.ServerList->palette().color(QPalette::Text), layout::kWhite);
-    EXPECT_EQ(f.ServerList->frameShape(), QFrame::NoFrame);
-    for (QFrame* silver : {f.Shape1, f.Shape2}) EXPECT_EQ(silver->palette().color(QPalette::Window), layout::kSilver);
-    for (QFrame* grey : {f.Shape3, f.Shape4, f.Shape5, f.Shape6})
+    EXPECT_EQ(test::Find<QLabel>(f, "LblStatus")->palette().color(QPalette::Window), layout::kNavy);
+    EXPECT_EQ(test::Find<QLabel>(f, "LblStatus")->palette().color(QPalette::WindowText), layout::kWhite);
+    EXPECT_EQ(test::Find<QLabel>(f, "LblStatus")->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(test::Find<TCheckListBox>(f, "ServerList")->palette().color(QPalette::Base), layout::kSlate);
+    EXPECT_EQ(test::Find<TCheckListBox>(f, "ServerList")->palette().color(QPalette::Text), layout::kWhite);
+    EXPECT_EQ(test::Find<TCheckListBox>(f, "ServerList")->frameShape(), QFrame::NoFrame);
+    for (QFrame* silver : {test::Find<QFrame>(f, "Shape1"), test::Find<QFrame>(f, "Shape2")})
+        EXPECT_EQ(silver->palette().color(QPalette::Window), layout::kSilver);
+    for (QFrame* grey : {test::Find<QFrame>(f, "Shape3"), test::Find<QFrame>(f, "Shape4"),
+                         test::Find<QFrame>(f, "Shape5"), test::Find<QFrame>(f, "Shape6")})
         EXPECT_EQ(grey->palette().color(QPalette::Window), layout::kGrey);
-    for (QFrame* panel : {f.AddPanel, f.AboutPanel}) {
+    for (QFrame* panel : {test::Find<QFrame>(f, "AddPanel"), test::Find<QFrame>(f, "AboutPanel")}) {
         EXPECT_EQ(panel->palette().color(QPalette::Window), layout::kBlack);
         EXPECT_EQ(panel->frameShape(), QFrame::NoFrame);
     }
-    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), layout::kGreen);
-    EXPECT_TRUE(f.Label1->font().bold());
-    EXPECT_EQ(f.LinkLabel1->palette().color(QPalette::WindowText), layout::kLime);
-    EXPECT_TRUE(f.LinkLabel1->font().underline());
-    EXPECT_EQ(f.NameBox->ColorEnter(), layout::kBlack);
-    EXPECT_EQ(f.IPbox->ColorLeave(), layout::kBlack);
-    EXPECT_EQ(f.NameBox->MaxLength(), 25);
+    EXPECT_EQ(test::Find<QLabel>(f, "Label1")->palette().color(QPalette::WindowText), layout::kGreen);
+    EXPECT_TRUE(test::Find<QLabel>(f, "Label1")->font().bold());
+    EXPECT_EQ(test::Find<TLinkLabel>(f, "LinkLabel1")->palette().color(QPalette::WindowText), layout::kLime);
+    EXPECT_TRUE(test::Find<TLinkLabel>(f, "LinkLabel1")->font().underline());
+    EXPECT_EQ(test::Find<THyperTextBox>(f, "NameBox")->ColorEnter(), layout::kBlack);
+    EXPECT_EQ(test::Find<THyperTextBox>(f, "IPbox")->ColorLeave(), layout::kBlack);
+    EXPECT_EQ(test::Find<THyperTextBox>(f, "NameBox")->MaxLength(), 25);
 }
 
 TEST_F(MainForm, WindowIsFixedMinimizableAndEveryCaptionFits) {
@@ -196,7 +207,8 @@ TEST_F(MainForm, WindowIsFixedMinimizableAndEveryCaptionFits) {
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
     }
-    for (QLabel* wrapped : {static_cast<QLabel*>(form->BtnLaunchSC), static_cast<QLabel*>(form->BtnAboutOK)}) {
+    for (QLabel* wrapped : {static_cast<QLabel*>(test::Find<THyperLabel>(*form, "BtnLaunchSC")),
+                            static_cast<QLabel*>(test::Find<THyperLabel>(*form, "BtnAboutOK"))}) {
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, wrapped->width(), 1000), Qt::TextWordWrap, wrapped->text());
         // Two lines at most, centred; only the lines' blank leading may spill past the edges.
@@ -205,27 +217,32 @@ TEST_F(MainForm, WindowIsFixedMinimizableAndEveryCaptionFits) {
     }
     // The longest status a refresh writes fits whole.
     EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8("Current Server  \u00B7  Battle.net (Default)")),
-              form->LblStatus->width());
+              test::Find<QLabel>(*form, "LblStatus")->width());
 }
 
 TEST_F(MainForm, DisplayModesShowAndHideTheirControls) {
     Open();
     // List mode at start, with the keyboard in the list.
-    EXPECT_EQ(form->focusWidget(), form->ServerList);
-    EXPECT_EQ(form->childAt(form->BtnMenu->geometry().center()), form->BtnMenu);
+    EXPECT_EQ(form->focusWidget(), test::Find<TCheckListBox>(*form, "ServerList"));
+    EXPECT_EQ(form->childAt(test::Find<THyperLabel>(*form, "BtnMenu")->geometry().center()),
+              test::Find<THyperLabel>(*form, "BtnMenu"));
 
     // Server panel: it covers the list and both columns of buttons; the status line stays.
     form->SetVisible(Control::BtnLaunchSC, false);
     form->SetVisible(Control::AddPanel, true);
-    for (QWidget* covered : {static_cast<QWidget*>(form->BtnMenu), static_cast<QWidget*>(form->BtnAdd),
-                             static_cast<QWidget*>(form->ServerList)}) {
+    for (QWidget* covered : {static_cast<QWidget*>(test::Find<THyperLabel>(*form, "BtnMenu")),
+                             static_cast<QWidget*>(test::Find<THyperLabel>(*form, "BtnAdd")),
+                             static_cast<QWidget*>(test::Find<TCheckListBox>(*form, "ServerList"))}) {
         QWidget* hit = form->childAt(covered->geometry().center());
-        EXPECT_TRUE(hit == form->AddPanel || form->AddPanel->isAncestorOf(hit));
+        EXPECT_TRUE(hit == test::Find<QFrame>(*form, "AddPanel") ||
+                    test::Find<QFrame>(*form, "AddPanel")->isAncestorOf(hit));
     }
-    EXPECT_EQ(form->childAt(form->LblStatus->geometry().center()), form->LblStatus);
-    EXPECT_FALSE(form->BtnLaunchSC->isVisible());
-    EXPECT_NE(form->focusWidget(), form->NameBox);
-    EXPECT_EQ(form->IPbox->nextInFocusChain(), form->NameBox);
+    EXPECT_EQ(form->childAt(test::Find<QLabel>(*form, "LblStatus")->geometry().center()),
+              test::Find<QLabel>(*form, "LblStatus"));
+    EXPECT_FALSE(test::Find<THyperLabel>(*form, "BtnLaunchSC")->isVisible());
+    EXPECT_NE(form->focusWidget(), test::Find<THyperTextBox>(*form, "NameBox"));
+    EXPECT_EQ(test::Find<THyperTextBox>(*form, "IPbox")->nextInFocusChain(),
+              test::Find<THyperTextBox>(*form, "NameBox"));
     form->SetVisible(Control::AddPanel, false);
     form->SetVisible(Control::BtnLaunchSC, true);
 
@@ -233,12 +250,12 @@ TEST_F(MainForm, DisplayModesShowAndHideTheirControls) {
     form->SetVisible(Control::AboutPanel, true);
     form->SetVisible(Control::BtnLaunchSC, false);
     form->SetVisible(Control::BtnAboutOK, true);
-    EXPECT_EQ(form->childAt(QPoint(250, 100)), form->BtnAboutOK);
+    EXPECT_EQ(form->childAt(QPoint(250, 100)), test::Find<THyperLabel>(*form, "BtnAboutOK"));
     EXPECT_TRUE(form->IsVisible(Control::AboutPanel));
     form->SetVisible(Control::AboutPanel, false);
     form->SetVisible(Control::BtnAboutOK, false);
     form->SetVisible(Control::BtnLaunchSC, true);
-    EXPECT_EQ(form->childAt(QPoint(250, 100)), form->BtnLaunchSC);
+    EXPECT_EQ(form->childAt(QPoint(250, 100)), test::Find<THyperLabel>(*form, "BtnLaunchSC"));
 }
 
 // ---- start-up ----
@@ -247,7 +264,7 @@ TEST_F(MainForm, StartsWithTheFactoryTableAndTheCurrentServerChecked) {
     Open();
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(form->RowCount(), 3);
-    EXPECT_EQ(form->ServerList->item(1)->text(), QStringLiteral("Kelmfest -GX-"));
+    EXPECT_EQ(test::Find<TCheckListBox>(*form, "ServerList")->item(1)->text(), QStringLiteral("Kelmfest -GX-"));
     EXPECT_EQ(CheckedRows(), std::vector<int>{0});
     EXPECT_EQ(form->HighlightedRow(), -1);
     EXPECT_EQ(StatusText(), QString::fromUtf8("Current Server  \u00B7  Battle.net"));
@@ -391,7 +408,7 @@ TEST_F(MainForm, ClosingTheWindowClosesTheServerFile) {
 
 TEST_F(MainForm, PressOnACheckBoxChoosesThatServer) {
     Open();
-    TCheckListBox* list = form->ServerList;
+    TCheckListBox* list = test::Find<TCheckListBox>(*form, "ServerList");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->CheckBoxRect(1).center());
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(RegistryServer(), "192.0.2.45");
@@ -408,7 +425,7 @@ TEST_F(MainForm, PressOnACheckBoxChoosesThatServer) {
 
 TEST_F(MainForm, PressOnTheTextOnlyHighlights) {
     Open();
-    TCheckListBox* list = form->ServerList;
+    TCheckListBox* list = test::Find<TCheckListBox>(*form, "ServerList");
     const QString before = StatusText();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(2)).center() + QPoint(20, 0));
@@ -421,7 +438,7 @@ TEST_F(MainForm, PressOnTheTextOnlyHighlights) {
 
 TEST_F(MainForm, SpaceAndDoubleClickChoose) {
     Open();
-    TCheckListBox* list = form->ServerList;
+    TCheckListBox* list = test::Find<TCheckListBox>(*form, "ServerList");
     list->SetHighlightedRow(2);
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(RegistryServer(), "vexmoor.kelm.example");
@@ -440,7 +457,7 @@ TEST_F(MainForm, ARegistryThatCannotBeWrittenIsReportedAndChangesNothingElse) {
     // A folder where the registry file should be: nothing can read or replace it.
     std::filesystem::remove(prefix.systemReg());
     std::filesystem::create_directories(prefix.systemReg() / "blocked");
-    TCheckListBox* list = form->ServerList;
+    TCheckListBox* list = test::Find<TCheckListBox>(*form, "ServerList");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->CheckBoxRect(2).center());
     EXPECT_EQ(errors, std::vector<std::string>{"Failed to set data for 'Server List'"});
     EXPECT_EQ(SavedCurrentServer(), "Battle.net");
@@ -464,16 +481,16 @@ protected:
 };
 
 TEST_F(Hover, OneCuePerVisitFromTheBackground) {
-    MoveOver(form->BtnAdd);
-    MoveOver(form->BtnAdd, {20, 2});
-    MoveOver(form->BtnAdd, {40, 5});
+    MoveOver(test::Find<THyperLabel>(*form, "BtnAdd"));
+    MoveOver(test::Find<THyperLabel>(*form, "BtnAdd"), {20, 2});
+    MoveOver(test::Find<THyperLabel>(*form, "BtnAdd"), {40, 5});
     EXPECT_EQ(HoverCues(), 1);
-    EXPECT_EQ(form->BtnAdd->TextColor(), layout::kWhite);
+    EXPECT_EQ(test::Find<THyperLabel>(*form, "BtnAdd")->TextColor(), layout::kWhite);
 
     QTest::mouseMove(form->windowHandle(), QPoint(183, 31));  // background between BtnAdd and BtnDelete
     QApplication::processEvents();
-    EXPECT_EQ(form->BtnAdd->TextColor(), layout::kGreen);
-    MoveOver(form->BtnDelete);
+    EXPECT_EQ(test::Find<THyperLabel>(*form, "BtnAdd")->TextColor(), layout::kGreen);
+    MoveOver(test::Find<THyperLabel>(*form, "BtnDelete"));
     EXPECT_EQ(HoverCues(), 2);
 }
 
@@ -481,8 +498,11 @@ TEST_F(Hover, EveryBoundButtonPlaysTheCueOncePerVisit) {
     form->SetVisible(Control::BtnAboutOK, true);
     form->SetVisible(Control::BtnLaunchSC, false);
     int expected = 0;
-    for (THyperLabel* button : {form->BtnAdd, form->BtnDelete, form->BtnEdit, form->btnPing, form->BtnMenu,
-                                form->BtnWeb, form->BtnEmail, form->BtnAboutOK}) {
+    for (THyperLabel* button :
+         {test::Find<THyperLabel>(*form, "BtnAdd"), test::Find<THyperLabel>(*form, "BtnDelete"),
+          test::Find<THyperLabel>(*form, "BtnEdit"), test::Find<THyperLabel>(*form, "btnPing"),
+          test::Find<THyperLabel>(*form, "BtnMenu"), test::Find<THyperLabel>(*form, "BtnWeb"),
+          test::Find<THyperLabel>(*form, "BtnEmail"), test::Find<THyperLabel>(*form, "BtnAboutOK")}) {
         SCOPED_TRACE(button->text().toStdString());
         QTest::mouseMove(form->windowHandle(), QPoint(4, 4));
         MoveOver(button);
@@ -492,15 +512,15 @@ TEST_F(Hover, EveryBoundButtonPlaysTheCueOncePerVisit) {
     form->SetVisible(Control::BtnAboutOK, false);
     form->SetVisible(Control::BtnLaunchSC, true);
     QTest::mouseMove(form->windowHandle(), QPoint(4, 4));
-    MoveOver(form->BtnLaunchSC);
+    MoveOver(test::Find<THyperLabel>(*form, "BtnLaunchSC"));
     EXPECT_EQ(HoverCues(), ++expected);
 }
 
 TEST_F(Hover, NoNewCueWithoutPassingOverTheBackground) {
-    MoveOver(form->BtnAdd);
-    MoveOver(form->ServerList);
-    MoveOver(form->LblStatus);
-    MoveOver(form->BtnEdit);
+    MoveOver(test::Find<THyperLabel>(*form, "BtnAdd"));
+    MoveOver(test::Find<TCheckListBox>(*form, "ServerList"));
+    MoveOver(test::Find<QLabel>(*form, "LblStatus"));
+    MoveOver(test::Find<THyperLabel>(*form, "BtnEdit"));
     EXPECT_EQ(HoverCues(), 1);
 }
 
@@ -508,10 +528,10 @@ TEST_F(Hover, PanelButtonsLightUpButStaySilent) {
     form->SetVisible(Control::BtnLaunchSC, false);
     form->SetVisible(Control::AddPanel, true);
     QApplication::processEvents();
-    for (THyperLabel* button : {form->BtnOk, form->BtnCancel}) {
+    for (THyperLabel* button : {test::Find<THyperLabel>(*form, "BtnOk"), test::Find<THyperLabel>(*form, "BtnCancel")}) {
         MoveOver(button);
         EXPECT_EQ(button->TextColor(), layout::kWhite);
-        MoveOver(form->AddPanel);
+        MoveOver(test::Find<QFrame>(*form, "AddPanel"));
         EXPECT_EQ(button->TextColor(), layout::kGreen);
     }
     EXPECT_EQ(HoverCues(), 0);
@@ -519,7 +539,7 @@ TEST_F(Hover, PanelButtonsLightUpButStaySilent) {
     form->HoverSoundPlayed = true;
     form->SetVisible(Control::AddPanel, false);
     form->SetVisible(Control::BtnLaunchSC, true);
-    MoveOver(form->BtnLaunchSC);
+    MoveOver(test::Find<THyperLabel>(*form, "BtnLaunchSC"));
     EXPECT_EQ(HoverCues(), 0);
 }
 
@@ -531,8 +551,11 @@ TEST_F(Hover, TheBackgroundHidesThisWindowsPopupsButNotQuickHelp) {
     auto* popup = new QWidget(form.get(), Qt::Popup);
     popup->resize(40, 40);
     popup->show();
-    // A shown pop-up takes the pointer for itself, so the handler is run directly.
-    form->imgBackgroundMouseMove();
+    // A shown pop-up takes the pointer for itself, so the move is handed to the picture directly.
+    QLabel* background = test::Find<QLabel>(*form, "imgBackground");
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), background->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(background, &move);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_TRUE(help.isVisible());
     EXPECT_FALSE(form->HoverSoundPlayed);

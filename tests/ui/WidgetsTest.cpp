@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "RecordingLinkOpener.h"
-#include "ui/CheckListBox.h"
-#include "ui/HyperLabel.h"
-#include "ui/HyperTextBox.h"
-#include "ui/LinkLabel.h"
+#include "ui/widgets/CheckListBox.h"
+#include "ui/widgets/HyperLabel.h"
+#include "ui/widgets/HyperTextBox.h"
+#include "ui/widgets/LinkLabel.h"
 
 namespace tolvane::ui {
 namespace {

@@ -24,9 +24,6 @@ using namespace tolvane::test;
 namespace {
 
 struct Game : StoreInPrefix {
-    std::vector<platform::StartCommand> started;
-    RecordingStarter starter{&started};
-
     Game() { view.status = "before"; }
 
     // Files and folders below the prefix root: a path ending in "/" is a folder.
@@ -138,7 +135,7 @@ TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
         g.store.record().StarcraftExe.assign(c.stored);
         g.markUnsaved();
 
-        const std::string got = ResolveStoredPath(g.store, g.prefix, g.store.record().StarcraftExe, kStarcraftExeName);
+        const std::string got = g.commands.ResolveStoredPath(g.store.record().StarcraftExe, kStarcraftExeName);
 
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(g.store.record().StarcraftExe.str(), c.expected);
@@ -227,12 +224,12 @@ TEST(FindFileOnFixedDrives, DoesNotWalkTheKernelsFileSystems) {
     }
 }
 
-TEST(BtnLaunchSCClick, ClicksThenStartsTheResolvedProgram) {
+TEST(PlayStarcraft, ClicksThenStartsTheResolvedProgram) {
     Game g;
     g.make({"drive_c/Program Files/Starcraft/StarCraft.exe"});
 
-    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
-    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);  // while it runs: started again
+    g.commands.PlayStarcraft();
+    g.commands.PlayStarcraft();  // while it runs: started again
 
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
     EXPECT_EQ(g.view.status, "before");
@@ -241,11 +238,11 @@ TEST(BtnLaunchSCClick, ClicksThenStartsTheResolvedProgram) {
     EXPECT_EQ(g.started[0].arguments, std::vector<std::string>{kFactoryExe});
 }
 
-TEST(BtnLaunchSCClick, ReportsAMissingProgramAndRemembersTheEmptyPath) {
+TEST(PlayStarcraft, ReportsAMissingProgramAndRemembersTheEmptyPath) {
     Game g;
     g.markUnsaved();
 
-    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+    g.commands.PlayStarcraft();
 
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::Error}));
     EXPECT_EQ(g.view.status, "Starcraft.exe was not found");
@@ -254,14 +251,14 @@ TEST(BtnLaunchSCClick, ReportsAMissingProgramAndRemembersTheEmptyPath) {
     EXPECT_TRUE(g.started.empty());
 }
 
-TEST(BtnLaunchSCClick, ACutPathStartsNothingAndIsSearchedAgain) {
+TEST(PlayStarcraft, ACutPathStartsNothingAndIsSearchedAgain) {
     Game g;
     const std::string folder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
     g.make({folder + "Starcraft.exe"});
 
-    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+    g.commands.PlayStarcraft();
     g.markUnsaved();
-    BtnLaunchSCClick(g.store, g.prefix, g.view, g.starter);
+    g.commands.PlayStarcraft();
 
     EXPECT_EQ(g.store.record().StarcraftExe.size(), 80u);
     EXPECT_TRUE(g.savedSinceMark());
@@ -270,13 +267,13 @@ TEST(BtnLaunchSCClick, ACutPathStartsNothingAndIsSearchedAgain) {
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
 }
 
-TEST(DeleteBnCache, DeletesTheFileThenFindsItGone) {
+TEST(DeleteCache, DeletesTheFileThenFindsItGone) {
     Game g;
     const fs::path cache = g.dir.driveC() / "Program Files" / "Starcraft" / "BNCACHE.DAT";
     WriteFile(cache, "cache");
     g.markUnsaved();
 
-    DeleteBnCache(g.store, g.prefix, g.view);
+    g.commands.DeleteCache();
 
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_TRUE(g.view.cues.empty());
@@ -284,7 +281,7 @@ TEST(DeleteBnCache, DeletesTheFileThenFindsItGone) {
     EXPECT_EQ(g.store.record().BnCacheFile.str(), "C:\\Program Files\\Starcraft\\bncache.dat");
     EXPECT_FALSE(g.savedSinceMark());
 
-    DeleteBnCache(g.store, g.prefix, g.view);
+    g.commands.DeleteCache();
 
     EXPECT_EQ(g.view.cues, std::vector<Cue>{Cue::Error});
     EXPECT_EQ(g.view.status, "Bncache.dat was not found");
@@ -292,12 +289,12 @@ TEST(DeleteBnCache, DeletesTheFileThenFindsItGone) {
     EXPECT_TRUE(g.savedSinceMark());
 }
 
-TEST(DeleteBnCache, DeletesTheCopyItFindsAndNeverAFolder) {
+TEST(DeleteCache, DeletesTheCopyItFindsAndNeverAFolder) {
     Game g;
     g.make({"drive_c/Program Files/Starcraft/bncache.dat/", "drive_c/Program Files/Starcraft/bncache.dat/keep",
             "drive_c/Games/SC/Bncache.dat"});
 
-    DeleteBnCache(g.store, g.prefix, g.view);
+    g.commands.DeleteCache();
 
     EXPECT_EQ(g.store.record().BnCacheFile.str(), "C:\\Games\\SC\\Bncache.dat");
     EXPECT_FALSE(fs::exists(g.dir.driveC() / "Games" / "SC" / "Bncache.dat"));
@@ -308,7 +305,7 @@ TEST(DeleteBnCache, DeletesTheCopyItFindsAndNeverAFolder) {
 // The stored cache path may name anything. Only a file or a link goes, never the program's
 // own server file or the prefix's registry (by any name, or through a link), nor a pipe or
 // a device; the command says nothing either way.
-TEST(DeleteBnCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
+TEST(DeleteCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
     struct Case {
         const char* what;
         const char* stored;  // BnCacheFile
@@ -345,7 +342,7 @@ TEST(DeleteBnCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
         const std::optional<fs::path> host = g.prefix.resolve(c.stored);
         ASSERT_TRUE(host);
 
-        DeleteBnCache(g.store, g.prefix, g.view);
+        g.commands.DeleteCache();
 
         EXPECT_EQ(!fs::exists(fs::symlink_status(*host)), c.gone);
         EXPECT_EQ(ReadFile(g.dir.serverFile()), table);

@@ -1,4 +1,4 @@
-#include "ui/WrappingTabBar.h"
+#include "ui/widgets/WrappingTabBar.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -7,9 +7,9 @@
 
 #include "FakeView.h"
 #include "StoreInPrefix.h"
+#include "commands/ServerList.h"
 #include "game/CurrentServer.h"
 #include "platform/registry/Registry.h"
-#include "store/ServerList.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
@@ -81,7 +81,7 @@ TEST(MatchRegistryServer, MakesTheMatchingSlotCurrent) {
         WriteFile(f.prefix.systemReg(), SystemReg(c.valueLine));
         const std::string before = ReadFile(f.dir.serverFile());
 
-        MatchRegistryServer(f.store, f.prefix);
+        f.commands.MatchRegistryServer();
         EXPECT_EQ(r.CurrentServer.str(), c.current);
         // The choice made at start-up reaches the file only with the next save.
         EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
@@ -91,7 +91,7 @@ TEST(MatchRegistryServer, MakesTheMatchingSlotCurrent) {
 TEST(MatchRegistryServer, CreatesAMissingKeyWithoutAValue) {
     Fixture f;
     f.store.record().CurrentServer.assign("Vexmoor");
-    MatchRegistryServer(f.store, f.prefix);
+    f.commands.MatchRegistryServer();
     EXPECT_EQ(f.store.record().CurrentServer.str(), "Vexmoor");
     platform::Registry registry(f.prefix.systemReg(), platform::RegView::Bits32);
     EXPECT_TRUE(registry.OpenKey(kBattleNetKey, false));
@@ -120,7 +120,7 @@ TEST(MatchRegistryServer, ReadsTheViewOfA32BitProgram) {
         SCOPED_TRACE(c.what);
         Fixture f;
         WriteFile(f.prefix.systemReg(), SystemReg("\"Server List\"=\"vexmoor.kelm.example\"", c.arch, c.section));
-        MatchRegistryServer(f.store, f.prefix);
+        f.commands.MatchRegistryServer();
         EXPECT_EQ(f.store.record().CurrentServer.str(), c.current);
     }
 }
@@ -132,7 +132,7 @@ TEST(MatchRegistryServer, ValueOfAnotherTypeIsAnError) {
         WriteFile(f.prefix.systemReg(), SystemReg(line));
         f.store.record().CurrentServer.assign("Vexmoor");
         try {
-            MatchRegistryServer(f.store, f.prefix);
+            f.commands.MatchRegistryServer();
             FAIL() << "expected an error";
         } catch (const platform::RegistryError& e) {
             EXPECT_STREQ(e.what(), "Invalid data type for 'Server List'");
@@ -141,13 +141,13 @@ TEST(MatchRegistryServer, ValueOfAnotherTypeIsAnError) {
     }
 }
 
-TEST(ServerListClickCheck, WritesTheHighlightedServerAndMarksItAlone) {
+TEST(ChooseServer, WritesTheHighlightedServerAndMarksItAlone) {
     Fixture f;
-    FakeView view;
+    FakeView& view = f.view;
     RefreshServerList(f.store, view);
     view.rows[2].checked = true;  // whatever the list did to the marks is overwritten
     view.highlighted = 1;
-    ServerListClickCheck(f.store, f.prefix, view);
+    f.commands.ChooseServer();
 
     EXPECT_EQ(f.registryValue(), "192.0.2.45");
     EXPECT_EQ(view.checkedRows(), std::vector<int>{1});
@@ -158,26 +158,26 @@ TEST(ServerListClickCheck, WritesTheHighlightedServerAndMarksItAlone) {
 
     // Choosing the current row again writes the same value again and keeps the mark.
     view.rows[1].checked = false;
-    ServerListClickCheck(f.store, f.prefix, view);
+    f.commands.ChooseServer();
     EXPECT_EQ(f.registryValue(), "192.0.2.45");
     EXPECT_EQ(view.checkedRows(), std::vector<int>{1});
 }
 
-TEST(ServerListClickCheck, NothingHighlightedRemovesEveryMarkAndWritesNothing) {
+TEST(ChooseServer, NothingHighlightedRemovesEveryMarkAndWritesNothing) {
     Fixture f;
-    FakeView view;
+    FakeView& view = f.view;
     RefreshServerList(f.store, view);
     const std::string before = ReadFile(f.dir.serverFile());
-    ServerListClickCheck(f.store, f.prefix, view);
+    f.commands.ChooseServer();
     EXPECT_TRUE(view.checkedRows().empty());
     EXPECT_EQ(f.registryValue(), "<none>");
     EXPECT_EQ(ReadFile(f.dir.serverFile()), before);
     EXPECT_EQ(view.status, "Current Server  \xB7  Battle.net");
 }
 
-TEST(ServerListClickCheck, FailedWriteStopsAtTheHighlightedRow) {
+TEST(ChooseServer, FailedWriteStopsAtTheHighlightedRow) {
     Fixture f;
-    FakeView view;
+    FakeView& view = f.view;
     RefreshServerList(f.store, view);
     for (auto& row : view.rows) row.checked = true;
     view.highlighted = 1;
@@ -186,7 +186,7 @@ TEST(ServerListClickCheck, FailedWriteStopsAtTheHighlightedRow) {
     fs::create_directories(f.prefix.systemReg());
     const std::string before = ReadFile(f.dir.serverFile());
     try {
-        ServerListClickCheck(f.store, f.prefix, view);
+        f.commands.ChooseServer();
         FAIL() << "expected an error";
     } catch (const platform::RegistryError& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Server List'");
@@ -226,15 +226,15 @@ TEST(CurrentServerHostileRegistry, StartUpShowsTheTableAndAChoiceFailsCleanly) {
         const auto kind = fs::symlink_status(f.prefix.systemReg()).type();
         // A read that blocks or runs away ends the test here instead of hanging it.
         alarm(20);
-        MatchRegistryServer(f.store, f.prefix);
-        FakeView view;
+        f.commands.MatchRegistryServer();
+        FakeView& view = f.view;
         RefreshServerList(f.store, view);
         EXPECT_EQ(view.rows.size(), 3u);
         EXPECT_EQ(view.checkedRows(), std::vector<int>{2});
 
         view.highlighted = 1;
         try {
-            ServerListClickCheck(f.store, f.prefix, view);
+            f.commands.ChooseServer();
             ADD_FAILURE() << "the choice reported success";
         } catch (const platform::RegistryError& e) {
             EXPECT_STREQ(e.what(), "Failed to set data for 'Server List'");

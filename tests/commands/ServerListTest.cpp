@@ -3,7 +3,7 @@
 #include "FakeFileOps.h"
 #include "FakeView.h"
 #include "TempPrefix.h"
-#include "store/ServerList.h"
+#include "commands/ServerList.h"
 
 using namespace tolvane;
 using tolvane::test::FakeFileOps;

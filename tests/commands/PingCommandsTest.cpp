@@ -1,9 +1,8 @@
-// The three ping handlers against the real component, with the resolver and the echo stood in
+// The ping commands against the real component, with the resolver and the echo stood in
 // for so that each step can be held and inspected.
-#include "ping/PingHandlers.h"
-
 #include <gtest/gtest.h>
 
+#include "CommandsInMemory.h"
 #include "FakePing.h"
 #include "FakeView.h"
 #include "ping/TPing.h"
@@ -19,9 +18,9 @@ using test::ScriptedEcho;
 
 constexpr const char* kBefore = "Current Server  \xB7  Kelmfest -GX-";
 
-class PingHandlers : public ::testing::Test {
+class PingCommands : public ::testing::Test {
 protected:
-    PingHandlers() : ping(std::make_unique<HeldResolver>(resolver), std::make_unique<ScriptedEcho>(echo)) {
+    PingCommands() : ping(std::make_unique<HeldResolver>(resolver), std::make_unique<ScriptedEcho>(echo)) {
         const char* slots[][2] = {{"Battle.net", "useast.battle.net"},
                                   {"Kelmfest -GX-", "10.0.0.7"},
                                   {"Far away", " far.example  10.1.1.1 "}};
@@ -33,24 +32,25 @@ protected:
         view.rows[1].checked = true;
         view.status = kBefore;
         // As the window binds them.
-        ping.OnDnsLookupDone = [this](std::uint16_t error) { PingDnsLookupDone(view, ping, error); };
-        ping.OnEchoReply = [this](std::int32_t error) { PingEchoReply(view, ping, error); };
+        ping.OnDnsLookupDone = [this](std::uint16_t error) { window.commands.PingLookupDone(error); };
+        ping.OnEchoReply = [this](std::int32_t replies) { window.commands.ShowEchoReply(replies); };
     }
 
     void Click(int row) {
         view.highlighted = row;
-        btnPingClick(record, view, ping);
+        window.commands.PingServer();
     }
     bool PingVisible() const { return view.visible.at(Control::BtnPing); }
 
-    TServerRecord record{};
     FakeView view;
     ResolverLog resolver;
     EchoLog echo;
     TPing ping;
+    test::CommandsInMemory window{view, &ping};
+    TServerRecord& record = window.record;
 };
 
-TEST_F(PingHandlers, RefusesBattleNetAndNoSelectionWithoutSendingAnything) {
+TEST_F(PingCommands, RefusesBattleNetAndNoSelectionWithoutSendingAnything) {
     const struct {
         int highlighted;
         const char* status;
@@ -66,7 +66,7 @@ TEST_F(PingHandlers, RefusesBattleNetAndNoSelectionWithoutSendingAnything) {
     EXPECT_TRUE(echo.targets.empty());
 }
 
-TEST_F(PingHandlers, DottedAddressCompletesInsideTheClick) {
+TEST_F(PingCommands, DottedAddressCompletesInsideTheClick) {
     echo.outcomes = {{1, 0}};
     Click(1);
     EXPECT_TRUE(resolver.started.empty()) << "no name service is asked for a dotted address";
@@ -79,7 +79,7 @@ TEST_F(PingHandlers, DottedAddressCompletesInsideTheClick) {
     EXPECT_TRUE(PingVisible());
 }
 
-TEST_F(PingHandlers, HostNameIsPassedWholeAndCompletesLater) {
+TEST_F(PingCommands, HostNameIsPassedWholeAndCompletesLater) {
     echo.outcomes = {{1, 450}};
     Click(2);
     EXPECT_EQ(resolver.started, std::vector<std::string>{" far.example  10.1.1.1 "});
@@ -95,7 +95,7 @@ TEST_F(PingHandlers, HostNameIsPassedWholeAndCompletesLater) {
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
 }
 
-TEST_F(PingHandlers, FailedLookupOrNoReplyReadsNotAvailable) {
+TEST_F(PingCommands, FailedLookupOrNoReplyReadsNotAvailable) {
     Click(2);
     resolver.pending(11001, "");
     EXPECT_TRUE(PingVisible());
@@ -110,7 +110,7 @@ TEST_F(PingHandlers, FailedLookupOrNoReplyReadsNotAvailable) {
     EXPECT_EQ(view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
 }
 
-TEST_F(PingHandlers, TwoPingsInARowShareNothing) {
+TEST_F(PingCommands, TwoPingsInARowShareNothing) {
     echo.outcomes = {{1, 150}};  // the second echo gets no reply
     for (int i = 0; i < 2; ++i) {
         Click(2);
@@ -121,7 +121,7 @@ TEST_F(PingHandlers, TwoPingsInARowShareNothing) {
     EXPECT_EQ(echo.targets, (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
 }
 
-TEST_F(PingHandlers, ClosingTheWindowDuringALookupDropsItsAnswer) {
+TEST_F(PingCommands, ClosingTheWindowDuringALookupDropsItsAnswer) {
     Click(2);
     ping.CancelLookup();  // what the window does when it closes
     EXPECT_EQ(resolver.cancels, 1);
@@ -131,7 +131,7 @@ TEST_F(PingHandlers, ClosingTheWindowDuringALookupDropsItsAnswer) {
     EXPECT_EQ(ping.LookupResult(), "");
 }
 
-TEST_F(PingHandlers, ComponentGoingAwayCancelsItsLookup) {
+TEST_F(PingCommands, ComponentGoingAwayCancelsItsLookup) {
     ResolverLog log;
     EchoLog unused;
     {
@@ -141,7 +141,7 @@ TEST_F(PingHandlers, ComponentGoingAwayCancelsItsLookup) {
     EXPECT_EQ(log.cancels, 1);
 }
 
-TEST_F(PingHandlers, LookupThatCannotStartIsReportedAndBringsPingBack) {
+TEST_F(PingCommands, LookupThatCannotStartIsReportedAndBringsPingBack) {
     resolver.refuseWith = 10055;
     try {
         Click(2);

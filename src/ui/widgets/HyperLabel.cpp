@@ -1,4 +1,4 @@
-#include "ui/HyperLabel.h"
+#include "ui/widgets/HyperLabel.h"
 
 #include "ui/Colors.h"
 

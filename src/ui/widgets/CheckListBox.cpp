@@ -1,4 +1,4 @@
-#include "ui/CheckListBox.h"
+#include "ui/widgets/CheckListBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

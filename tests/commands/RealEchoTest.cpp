@@ -7,12 +7,12 @@
 #include <chrono>
 #include <string>
 
+#include "CommandsInMemory.h"
 #include "EchoResponder.h"
 #include "FakePing.h"
 #include "FakeView.h"
 #include "NetNamespace.h"
 #include "ping/IcmpEcho.h"
-#include "ping/PingHandlers.h"
 #include "ping/PingRating.h"
 #include "ping/TPing.h"
 
@@ -45,19 +45,20 @@ WindowPing PingFromWindow(const std::string& address, IcmpEcho::Choice choice = 
     TPing ping(std::make_unique<test::HeldResolver>(lookups), std::move(echo));
     result.setupError = ping.SetupError();
 
-    TServerRecord record{};
+    test::FakeView view;
+    test::CommandsInMemory window(view, &ping);
+    TServerRecord& record = window.record;
     record.ServerName[0].assign("Battle.net");
     record.ServerName[1].assign("Target");
     record.ServerIP[1].assign(address);
-    test::FakeView view;
     view.AddRow("Battle.net");
     view.AddRow("Target");
     view.highlighted = 1;
-    ping.OnDnsLookupDone = [&](std::uint16_t error) { PingDnsLookupDone(view, ping, error); };
-    ping.OnEchoReply = [&](std::int32_t error) { PingEchoReply(view, ping, error); };
+    ping.OnDnsLookupDone = [&](std::uint16_t error) { window.commands.PingLookupDone(error); };
+    ping.OnEchoReply = [&](std::int32_t replies) { window.commands.ShowEchoReply(replies); };
 
     const auto start = std::chrono::steady_clock::now();
-    btnPingClick(record, view, ping);
+    window.commands.PingServer();
     result.took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(lookups.started, std::vector<std::string>{}) << "a dotted address went to the resolver";
     result.status = view.status;

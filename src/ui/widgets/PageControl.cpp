@@ -1,4 +1,4 @@
-#include "ui/PageControl.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QPainter>
 #include <QStackedWidget>
@@ -6,7 +6,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 
-#include "ui/WrappingTabBar.h"
+#include "ui/widgets/WrappingTabBar.h"
 
 namespace tolvane::ui {
 

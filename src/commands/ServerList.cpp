@@ -1,4 +1,4 @@
-#include "store/ServerList.h"
+#include "commands/ServerList.h"
 
 namespace tolvane {
 

@@ -3,11 +3,14 @@
 // game's stand-in (a 32-bit Windows program) reads.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FakeView.h"
+#include "RecordingStarter.h"
 #include "TempPrefix.h"
 #include "Wine.h"
+#include "commands/Commands.h"
 #include "game/CurrentServer.h"
-#include "store/ServerList.h"
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -20,16 +23,15 @@ protected:
         const std::string missing = WineMissing();
         ASSERT_TRUE(missing.empty()) << missing;
     }
-    void StartUp() {
-        store.OpenServerFile();
-        MatchRegistryServer(store, prefix);
-        RefreshServerList(store, view);
-    }
+    void StartUp() { commands.Start(); }
 
     WinePrefix wine;
     platform::Prefix prefix{wine.root()};
     ServerStore store{wine.driveC() / "windows" / "TL.dat", "C:\\WINDOWS\\TL.dat"};
     FakeView view;
+    std::vector<platform::StartCommand> started;
+    RecordingStarter starter{&started};
+    Commands commands{store, prefix, view, nullptr, starter};
 };
 
 class CurrentServerWineState : public CurrentServerWine, public ::testing::WithParamInterface<bool> {};
@@ -57,7 +59,7 @@ TEST_F(CurrentServerWine, ChosenServerIsWhatWineReads) {
     StartUp();
     const auto before = SplitLines(ReadFile(wine.systemReg()));
     view.highlighted = 1;
-    ServerListClickCheck(store, prefix, view);
+    commands.ChooseServer();
 
     const std::optional<GameRead> read = ReadAsTheGame(wine.root());
     ASSERT_TRUE(read);

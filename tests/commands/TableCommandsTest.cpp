@@ -11,10 +11,11 @@
 
 #include "FakeFileOps.h"
 #include "FakeView.h"
+#include "RecordingStarter.h"
 #include "TempPrefix.h"
-#include "store/ServerList.h"
+#include "commands/Commands.h"
+#include "commands/ServerList.h"
 #include "store/ServerStore.h"
-#include "store/TableEditing.h"
 
 namespace tolvane {
 namespace {
@@ -24,7 +25,7 @@ using Entry = std::pair<std::string, std::string>;  // name, address
 
 const std::string kCurrentPrefix = "Current Server  \xB7  ";
 
-class TableEditingTest : public ::testing::Test {
+class TableCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store.OpenServerFile();
@@ -63,15 +64,15 @@ protected:
     void TypeAndOk(const std::string& name, const std::string& address) {
         view.nameBox = name;
         view.ipBox = address;
-        BtnOkClick(editor, store, view);
+        commands.SavePanel();
     }
     void AddServer(const std::string& name, const std::string& address) {
-        BtnAddClick(editor, view);
+        commands.OpenAddPanel();
         TypeAndOk(name, address);
     }
     void EditRow(int row, const std::string& name, const std::string& address) {
         view.highlighted = row;
-        BtnEditClick(editor, store, view);
+        commands.OpenEditPanel();
         TypeAndOk(name, address);
     }
     void MakeCurrent(const std::string& name) {
@@ -84,7 +85,10 @@ protected:
     test::TempPrefix prefix;
     ServerStore store{prefix.serverFile(), "C:\\WINDOWS\\TL.dat"};
     FakeView view;
-    TableEditor editor;
+    platform::Prefix winePrefix{prefix.root()};
+    std::vector<platform::StartCommand> started;
+    test::RecordingStarter starter{&started};
+    Commands commands{store, winePrefix, view, nullptr, starter};
 };
 
 // --- Adding: the new entry moves up into byte order, never above slot 2 ---------------------
@@ -96,7 +100,7 @@ struct InsertCase {
 };
 void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.label; }
 
-class AddOrderTest : public TableEditingTest, public ::testing::WithParamInterface<InsertCase> {};
+class AddOrderTest : public TableCommandsTest, public ::testing::WithParamInterface<InsertCase> {};
 
 TEST_P(AddOrderTest, NewEntryLandsInNameOrderBelowBattleNet) {
     for (const auto& [name, address] : GetParam().added) AddServer(name, address);
@@ -136,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Battle.net", "Kelm", "Kelmfest -GX-", "Mid", "Vexmoor"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(TableEditingTest, DuplicateNameLandsAfterItsTwinWithItsOwnAddress) {
+TEST_F(TableCommandsTest, DuplicateNameLandsAfterItsTwinWithItsOwnAddress) {
     const std::string oldAddress = store.record().ServerIP[2].str();
     AddServer("Vexmoor", "second.example");
 
@@ -145,7 +149,7 @@ TEST_F(TableEditingTest, DuplicateNameLandsAfterItsTwinWithItsOwnAddress) {
     EXPECT_EQ(Entries()[3].second, "second.example");
 }
 
-TEST_F(TableEditingTest, TableWithOnlyBattleNetTakesTheNewEntryInSlot2) {
+TEST_F(TableCommandsTest, TableWithOnlyBattleNetTakesTheNewEntryInSlot2) {
     store.record().ServerName[1].clear();
     store.record().ServerIP[1].clear();
     store.record().ServerName[2].clear();
@@ -156,14 +160,14 @@ TEST_F(TableEditingTest, TableWithOnlyBattleNetTakesTheNewEntryInSlot2) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Battle.net", "!first"}));
 }
 
-TEST_F(TableEditingTest, TenthServerFillsSlot10AndAFurtherAddIsRefused) {
+TEST_F(TableCommandsTest, TenthServerFillsSlot10AndAFurtherAddIsRefused) {
     for (char c = 'A'; c <= 'G'; ++c) AddServer(std::string("Srv ") + c, std::string(1, c) + ".example");
     ASSERT_EQ(view.RowCount(), 10);
     EXPECT_EQ(store.record().ServerName[9].str(), "Vexmoor");
     const std::string fileBefore = FileBytes();
     view.cues.clear();
 
-    BtnAddClick(editor, view);
+    commands.OpenAddPanel();
 
     EXPECT_EQ(view.status, "Too many servers");
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::Error});
@@ -172,21 +176,21 @@ TEST_F(TableEditingTest, TenthServerFillsSlot10AndAFurtherAddIsRefused) {
     EXPECT_EQ(FileBytes(), fileBefore);
 }
 
-TEST_F(TableEditingTest, AddOpensAnEmptyPanelInAddMode) {
+TEST_F(TableCommandsTest, AddOpensAnEmptyPanelInAddMode) {
     view.nameBox = "left over";
     view.ipBox = "left.over";
-    BtnAddClick(editor, view);
+    commands.OpenAddPanel();
 
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
     EXPECT_EQ(view.status, "Add New Starcraft Server");
     EXPECT_EQ(view.nameBox, "");
     EXPECT_EQ(view.ipBox, "");
-    EXPECT_EQ(editor.mode, PanelMode::Add);
+    EXPECT_EQ(commands.Editor().mode, PanelMode::Add);
     EXPECT_TRUE(view.visible[Control::AddPanel]);
     EXPECT_FALSE(view.visible[Control::BtnLaunchSC]);
 }
 
-TEST_F(TableEditingTest, LongValuesAreCutToTheirFieldsNeverRefused) {
+TEST_F(TableCommandsTest, LongValuesAreCutToTheirFieldsNeverRefused) {
     const std::string name25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     const std::string address250(250, '7');
     AddServer(name25, address250);
@@ -207,27 +211,27 @@ struct OkInputCase {
 };
 void PrintTo(const OkInputCase& c, std::ostream* os) { *os << c.label; }
 
-class OkValidationTest : public TableEditingTest, public ::testing::WithParamInterface<OkInputCase> {};
+class OkValidationTest : public TableCommandsTest, public ::testing::WithParamInterface<OkInputCase> {};
 
 TEST_P(OkValidationTest, EmptyBoxIsRefusedOnTheStatusLine) {
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "edit mode" : "add mode");
         if (editing) {
             view.highlighted = 2;
-            BtnEditClick(editor, store, view);
+            commands.OpenEditPanel();
         } else {
-            BtnAddClick(editor, view);
+            commands.OpenAddPanel();
         }
         const std::string fileBefore = FileBytes();
         const auto entriesBefore = Entries();
-        const PanelMode modeBefore = editor.mode;
+        const PanelMode modeBefore = commands.Editor().mode;
         view.cues.clear();
 
         TypeAndOk(GetParam().name, GetParam().address);
 
         EXPECT_EQ(view.status, GetParam().status);
         EXPECT_EQ(view.cues, GetParam().cues);
-        EXPECT_EQ(editor.mode, modeBefore);
+        EXPECT_EQ(commands.Editor().mode, modeBefore);
         EXPECT_TRUE(view.visible[Control::AddPanel]);
         EXPECT_FALSE(view.visible[Control::BtnLaunchSC]);
         EXPECT_EQ(Entries(), entriesBefore);
@@ -242,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OkInputCase{"Neither", "", "", "Please enter a server IP", {Cue::Error, Cue::Error}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(TableEditingTest, OkAfterAValidationMessageStillAdds) {
-    BtnAddClick(editor, view);
+TEST_F(TableCommandsTest, OkAfterAValidationMessageStillAdds) {
+    commands.OpenAddPanel();
     TypeAndOk("", "4.3.2.1");
     TypeAndOk("Alpha", "4.3.2.1");
 
@@ -251,7 +255,7 @@ TEST_F(TableEditingTest, OkAfterAValidationMessageStillAdds) {
     EXPECT_EQ(Entries()[1].second, "4.3.2.1");
 }
 
-TEST_F(TableEditingTest, BlankNameAndAddressAreAccepted) {
+TEST_F(TableCommandsTest, BlankNameAndAddressAreAccepted) {
     AddServer(" ", " ");
     EXPECT_EQ(Entries()[1], (Entry{" ", " "}));
 }
@@ -266,15 +270,15 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
-class RefusalTest : public TableEditingTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public TableCommandsTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, NothingChangesButTheStatusLine) {
     view.highlighted = GetParam().highlighted;
     const std::string fileBefore = FileBytes();
     const auto rowsBefore = RowTexts();
 
-    if (GetParam().deleting) BtnDeleteClick(store, view);
-    else BtnEditClick(editor, store, view);
+    if (GetParam().deleting) commands.DeleteServer();
+    else commands.OpenEditPanel();
 
     EXPECT_EQ(view.status, GetParam().status);
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::Error});
@@ -295,20 +299,20 @@ INSTANTIATE_TEST_SUITE_P(EditAndDelete, RefusalTest,
 
 // --- Editing -----------------------------------------------------------------------------------
 
-TEST_F(TableEditingTest, EditFillsTheBoxesAndOpensThePanelInEditMode) {
+TEST_F(TableCommandsTest, EditFillsTheBoxesAndOpensThePanelInEditMode) {
     view.highlighted = 2;
-    BtnEditClick(editor, store, view);
+    commands.OpenEditPanel();
 
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
     EXPECT_EQ(view.status, "Edit Starcraft Server");
     EXPECT_EQ(view.nameBox, "Vexmoor");
     EXPECT_EQ(view.ipBox, store.record().ServerIP[2].str());
-    EXPECT_EQ(editor.mode, PanelMode::Edit);
+    EXPECT_EQ(commands.Editor().mode, PanelMode::Edit);
     EXPECT_TRUE(view.visible[Control::AddPanel]);
     EXPECT_FALSE(view.visible[Control::BtnLaunchSC]);
 }
 
-TEST_F(TableEditingTest, EditKeepsTheSlotEvenWhenTheNameSortsEarlier) {
+TEST_F(TableCommandsTest, EditKeepsTheSlotEvenWhenTheNameSortsEarlier) {
     EditRow(2, "Aaron", "9.8.7.6");
 
     EXPECT_EQ(Entries(), (std::vector<Entry>{{"Battle.net", store.record().ServerIP[0].str()},
@@ -321,12 +325,12 @@ TEST_F(TableEditingTest, EditKeepsTheSlotEvenWhenTheNameSortsEarlier) {
     EXPECT_EQ(view.highlighted, -1);
 }
 
-TEST_F(TableEditingTest, EditTargetIsTheRowEditOpenedThePanelFor) {
+TEST_F(TableCommandsTest, EditTargetIsTheRowEditOpenedThePanelFor) {
     for (int highlightAtOk : {1, -1}) {
         SCOPED_TRACE(highlightAtOk);
         const std::string kelmfest = store.record().ServerName[1].str();
         view.highlighted = 2;
-        BtnEditClick(editor, store, view);
+        commands.OpenEditPanel();
         view.highlighted = highlightAtOk;
         TypeAndOk("Moved " + std::to_string(highlightAtOk), "m.example");
 
@@ -335,7 +339,7 @@ TEST_F(TableEditingTest, EditTargetIsTheRowEditOpenedThePanelFor) {
     }
 }
 
-TEST_F(TableEditingTest, RenamingTheCurrentServerFallsBackToBattleNetDefault) {
+TEST_F(TableCommandsTest, RenamingTheCurrentServerFallsBackToBattleNetDefault) {
     MakeCurrent("Vexmoor");
     EditRow(2, "Vexmoor II", store.record().ServerIP[2].str());
 
@@ -346,7 +350,7 @@ TEST_F(TableEditingTest, RenamingTheCurrentServerFallsBackToBattleNetDefault) {
     EXPECT_FALSE(std::filesystem::exists(prefix.systemReg()));
 }
 
-TEST_F(TableEditingTest, ChangingOnlyTheCurrentServersAddressKeepsItsMark) {
+TEST_F(TableCommandsTest, ChangingOnlyTheCurrentServersAddressKeepsItsMark) {
     MakeCurrent("Vexmoor");
     EditRow(2, "Vexmoor", "new.example");
 
@@ -355,16 +359,16 @@ TEST_F(TableEditingTest, ChangingOnlyTheCurrentServersAddressKeepsItsMark) {
     EXPECT_EQ(view.checkedRows(), std::vector<int>{2});
 }
 
-TEST_F(TableEditingTest, CancelAfterEditStoresNothingAndKeepsTheList) {
+TEST_F(TableCommandsTest, CancelAfterEditStoresNothingAndKeepsTheList) {
     MakeCurrent("Kelmfest -GX-");
     view.highlighted = 2;
-    BtnEditClick(editor, store, view);
+    commands.OpenEditPanel();
     view.nameBox = "Changed";
     view.ipBox = "changed.example";
     const std::string fileBefore = FileBytes();
     view.cues.clear();
 
-    BtnCancelClick(store, view);
+    commands.CancelPanel();
 
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
     EXPECT_FALSE(view.visible[Control::AddPanel]);
@@ -378,7 +382,7 @@ TEST_F(TableEditingTest, CancelAfterEditStoresNothingAndKeepsTheList) {
 
 // --- Deleting ----------------------------------------------------------------------------------
 
-TEST_F(TableEditingTest, DeleteClosesTheGapMovingEachAddressWithItsName) {
+TEST_F(TableCommandsTest, DeleteClosesTheGapMovingEachAddressWithItsName) {
     AddServer("Wex", "w.example");
     AddServer("Xan", "x.example");
     const auto before = Entries();
@@ -387,7 +391,7 @@ TEST_F(TableEditingTest, DeleteClosesTheGapMovingEachAddressWithItsName) {
     view.answers = {Answer::Yes};
     view.cues.clear();
 
-    BtnDeleteClick(store, view);
+    commands.DeleteServer();
 
     ASSERT_EQ(view.asked.size(), 1u);
     EXPECT_EQ(view.asked[0].kind, Question::Confirm);
@@ -405,11 +409,11 @@ TEST_F(TableEditingTest, DeleteClosesTheGapMovingEachAddressWithItsName) {
     EXPECT_EQ(view.highlighted, -1);
 }
 
-TEST_F(TableEditingTest, DeletingTheLastOfTenLeavesNineAndAddWorksAgain) {
+TEST_F(TableCommandsTest, DeletingTheLastOfTenLeavesNineAndAddWorksAgain) {
     for (char c = 'A'; c <= 'G'; ++c) AddServer(std::string("Srv ") + c, std::string(1, c) + ".example");
     view.highlighted = 9;
     view.answers = {Answer::Yes};
-    BtnDeleteClick(store, view);
+    commands.DeleteServer();
 
     EXPECT_EQ(view.RowCount(), 9);
     EXPECT_TRUE(store.record().ServerName[9].empty());
@@ -418,17 +422,17 @@ TEST_F(TableEditingTest, DeletingTheLastOfTenLeavesNineAndAddWorksAgain) {
     EXPECT_EQ(store.record().ServerName[9].str(), "zz");
 }
 
-TEST_F(TableEditingTest, DeletingTheCurrentServerFallsBackToBattleNetDefault) {
+TEST_F(TableCommandsTest, DeletingTheCurrentServerFallsBackToBattleNetDefault) {
     MakeCurrent("Vexmoor");
     view.highlighted = 2;
     view.answers = {Answer::Yes};
-    BtnDeleteClick(store, view);
+    commands.DeleteServer();
 
     EXPECT_EQ(FileRecord().CurrentServer.str(), "Battle.net (Default)");
     EXPECT_EQ(view.checkedRows(), std::vector<int>{0});
 }
 
-TEST_F(TableEditingTest, DeleteNotAnsweredYesChangesNothing) {
+TEST_F(TableCommandsTest, DeleteNotAnsweredYesChangesNothing) {
     for (Answer answer : {Answer::No, Answer::Closed}) {
         SCOPED_TRACE(static_cast<int>(answer));
         view.highlighted = 1;
@@ -437,7 +441,7 @@ TEST_F(TableEditingTest, DeleteNotAnsweredYesChangesNothing) {
         const std::string fileBefore = FileBytes();
         const auto rowsBefore = RowTexts();
 
-        BtnDeleteClick(store, view);
+        commands.DeleteServer();
 
         EXPECT_EQ(view.asked.back().text, "Delete Kelmfest -GX-?");
         EXPECT_EQ(view.status, "before");
@@ -449,7 +453,7 @@ TEST_F(TableEditingTest, DeleteNotAnsweredYesChangesNothing) {
 
 // --- Reset -------------------------------------------------------------------------------------
 
-TEST_F(TableEditingTest, ResetAnsweredCancelKeepsTheRecordButRebuildsTheList) {
+TEST_F(TableCommandsTest, ResetAnsweredCancelKeepsTheRecordButRebuildsTheList) {
     AddServer("Alpha", "a.example");
     MakeCurrent("Alpha");
     view.highlighted = 1;
@@ -457,7 +461,7 @@ TEST_F(TableEditingTest, ResetAnsweredCancelKeepsTheRecordButRebuildsTheList) {
     view.answers = {Answer::Cancel};
     const std::string fileBefore = FileBytes();
 
-    ResetServers1Click(store, view);
+    commands.ResetServers();
 
     ASSERT_EQ(view.asked.size(), 1u);
     EXPECT_EQ(view.asked[0].kind, Question::Warning);
@@ -470,7 +474,7 @@ TEST_F(TableEditingTest, ResetAnsweredCancelKeepsTheRecordButRebuildsTheList) {
     EXPECT_TRUE(view.cues.empty());
 }
 
-TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
+TEST_F(TableCommandsTest, ResetAnsweredOkRestoresTheFactoryRecord) {
     const TServerRecord factory = store.record();
     AddServer("Alpha", "a.example");
     store.record().StarcraftExe.assign("D:\\Games\\sc.exe");
@@ -478,7 +482,7 @@ TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
     MakeCurrent("Alpha");
     view.answers = {Answer::Ok};
 
-    ResetServers1Click(store, view);
+    commands.ResetServers();
 
     const TServerRecord onDisk = FileRecord();
     EXPECT_EQ(EntriesOf(onDisk), EntriesOf(factory));
@@ -494,7 +498,7 @@ TEST_F(TableEditingTest, ResetAnsweredOkRestoresTheFactoryRecord) {
 
 // An existing server file that cannot be opened: the record starts empty and nothing is written
 // over the file until the user confirms a reset.
-TEST(TableEditingUnreadableFile, OnlyAConfirmedResetReplacesIt) {
+TEST(TableCommandsUnreadableFile, OnlyAConfirmedResetReplacesIt) {
     for (Answer answer : {Answer::Cancel, Answer::Ok}) {
         SCOPED_TRACE(static_cast<int>(answer));
         test::TempPrefix prefix;
@@ -507,8 +511,11 @@ TEST(TableEditingUnreadableFile, OnlyAConfirmedResetReplacesIt) {
         ops.fail = test::FakeFileOps::Step::None;
         FakeView view;
         view.answers = {answer};
+        const platform::Prefix winePrefix(prefix.root());
+        std::vector<platform::StartCommand> started;
+        test::RecordingStarter starter(&started);
 
-        ResetServers1Click(store, view);
+        Commands(store, winePrefix, view, nullptr, starter).ResetServers();
 
         if (answer == Answer::Ok) {
             EXPECT_EQ(test::ReadFile(prefix.serverFile()).size(), kRecordSize);

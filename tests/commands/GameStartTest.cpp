@@ -55,6 +55,7 @@ std::string ReadFifo(const fs::path& fifo) {
 class GameStart : public ::testing::Test, protected StoreInPrefix {
 protected:
     platform::ProcessStarter starter;
+    Commands play{store, prefix, view, nullptr, starter};
     fs::path scratch = MakeTempDir("game start");
     fs::path report = scratch / "report";
     fs::path cwd = scratch / "current folder";
@@ -92,7 +93,7 @@ TEST_F(GameStart, AHostProgramStartsDirectlyFromItsPathWithBlanks) {
     WriteProgram(dir.driveC() / "Program", "#!/bin/sh\necho decoy >\"$REPORT\"\n");
     WriteProgram(dir.driveC() / "Program.exe", "#!/bin/sh\necho decoy >\"$REPORT\"\n");
 
-    BtnLaunchSCClick(store, prefix, view, starter);
+    play.PlayStarcraft();
     const std::string got = ReadFifo(report);
 
     EXPECT_EQ(got,
@@ -119,7 +120,7 @@ TEST_F(GameStart, AWindowsProgramStartsThroughWineWithItsStoredPath) {
         WriteFile(dir.driveC() / c.onDisk, "MZ\x90");
         store.record().StarcraftExe.assign(c.stored);
 
-        BtnLaunchSCClick(store, prefix, view, starter);
+        play.PlayStarcraft();
 
         EXPECT_EQ(ReadFifo(report), "name:" + (bin / "wine").string() + "\narg:" + c.argument + "\n" + expectedTail());
         EXPECT_EQ(store.record().StarcraftExe.str(), c.stored);
@@ -144,7 +145,7 @@ TEST_F(GameStart, FailedStartsShowNothing) {
         view.cues.clear();
 
         EXPECT_FALSE(StartGame(prefix, store.record().StarcraftExe.str(), starter));
-        BtnLaunchSCClick(store, prefix, view, starter);
+        play.PlayStarcraft();
 
         EXPECT_EQ(view.cues, std::vector<Cue>{Cue::ButtonClick});
         EXPECT_EQ(view.status, "before");

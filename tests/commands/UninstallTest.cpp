@@ -37,7 +37,7 @@ TEST_P(UninstallTest, AsksDeletesTheDataFilesAndSaysWhetherToEnd) {
     test::WriteFile(Windows() / "Other.dat", "keep");
     view.answers = c.answers;
 
-    const bool terminate = UninstallTolvane1Click(store, view, prefix);
+    const bool terminate = commands.Uninstall();
 
     EXPECT_EQ(terminate, c.terminate);
     for (const auto& name : c.present) EXPECT_EQ(fs::exists(Windows() / name), !c.filesGone) << name;
@@ -74,7 +74,7 @@ TEST_F(UninstallTest, AFolderBearingADataFileNameIsLeftAlone) {
     fs::create_directories(Windows() / "Servers.dat" / "inside");
     view.answers = {Answer::Ok, Answer::Ok};
 
-    EXPECT_TRUE(UninstallTolvane1Click(store, view, prefix));
+    EXPECT_TRUE(commands.Uninstall());
     EXPECT_TRUE(fs::is_directory(Windows() / "Servers.dat" / "inside"));
     EXPECT_FALSE(fs::exists(dir.serverFile()));
 }

@@ -1,4 +1,4 @@
-#include "ui/LinkLabel.h"
+#include "ui/widgets/LinkLabel.h"
 
 #include <QMouseEvent>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "ui/HyperTextBox.h"
+#include "ui/widgets/HyperTextBox.h"
 
 #include "ui/Colors.h"
 

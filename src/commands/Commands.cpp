@@ -1,0 +1,210 @@
+#include "commands/Commands.h"
+
+#include "commands/ServerList.h"
+#include "game/CurrentServer.h"
+#include "game/GameFiles.h"
+#include "store/ServerTable.h"
+#include "store/Uninstall.h"
+
+namespace tolvane {
+
+Commands::Commands(ServerStore& store, const platform::Prefix& prefix, MainView& view, PingComponent* ping,
+                   platform::ProgramStarter& starter)
+    : store_(store), prefix_(prefix), view_(view), ping_(ping), starter_(starter) {}
+
+void Commands::Refuse(const char* message) {
+    view_.PlayCue(Cue::Error);
+    view_.SetStatus(message);
+}
+
+int Commands::HighlightedEditableSlot(const char* battleNetRefusal) {
+    const int row = view_.HighlightedRow();
+    if (row == 0) {
+        Refuse(battleNetRefusal);
+        return 0;
+    }
+    if (row < 0 || row >= kSlots) {
+        Refuse(kSelectServerFirst);
+        return 0;
+    }
+    return row + 1;
+}
+
+void Commands::HidePanel() {
+    view_.SetVisible(Control::AddPanel, false);
+    view_.SetVisible(Control::BtnLaunchSC, true);
+}
+
+// ---- start-up and the game's choice ----
+
+void Commands::Start() {
+    store_.OpenServerFile();
+    MatchRegistryServer();
+    RefreshServerList(store_, view_);
+}
+
+void Commands::MatchRegistryServer() {
+    std::string chosen;
+    view_.RunAside([&] { chosen = ReadServerChoice(prefix_); });
+    TServerRecord& record = store_.record();
+    // Every slot is compared, so the last of several slots with that address wins.
+    for (int k = 0; k < kSlots && !record.ServerName[k].empty(); ++k) {
+        if (record.ServerIP[k] == chosen) record.CurrentServer.assign(record.ServerName[k].str());
+    }
+}
+
+void Commands::ChooseServer() {
+    TServerRecord& record = store_.record();
+    const int rows = view_.RowCount();
+    const int highlighted = view_.HighlightedRow();
+    for (int i = 0; i < rows; ++i) {
+        if (i != highlighted) {
+            view_.SetChecked(i, false);
+            continue;
+        }
+        const std::string address = i < kSlots ? record.ServerIP[i].str() : std::string();
+        view_.RunAside([&] { WriteServerChoice(prefix_, address); });
+        view_.SetChecked(i, true);
+        record.CurrentServer.assign(view_.RowText(i));
+        store_.SaveServerFile();
+    }
+    view_.SetStatus(CurrentServerText(record));
+}
+
+// ---- the server table ----
+
+void Commands::OpenAddPanel() {
+    if (view_.RowCount() > kSlots - 1) {
+        Refuse(kTooManyServers);
+        return;
+    }
+    view_.PlayCue(Cue::ButtonClick);
+    view_.SetVisible(Control::BtnLaunchSC, false);
+    view_.SetStatus(kAddServerTitle);
+    view_.SetNameBoxText("");
+    view_.SetIpBoxText("");
+    editor_.mode = PanelMode::Add;
+    editor_.editSlot = 0;
+    view_.SetVisible(Control::AddPanel, true);
+}
+
+void Commands::OpenEditPanel() {
+    const int slot = HighlightedEditableSlot(kCannotEditBattleNet);
+    if (slot == 0) return;
+    view_.PlayCue(Cue::ButtonClick);
+    view_.SetStatus(kEditServerTitle);
+    view_.SetNameBoxText(store_.record().ServerName[slot - 1].str());
+    view_.SetIpBoxText(store_.record().ServerIP[slot - 1].str());
+    editor_.mode = PanelMode::Edit;
+    editor_.editSlot = slot;
+    view_.SetVisible(Control::AddPanel, true);
+    view_.SetVisible(Control::BtnLaunchSC, false);
+}
+
+void Commands::SavePanel() {
+    const std::string name = view_.NameBoxText();
+    const std::string address = view_.IpBoxText();
+    if (name.empty()) Refuse(kEnterServerName);
+    if (address.empty()) Refuse(kEnterServerIp);
+    if (name.empty() || address.empty()) return;
+
+    TServerRecord& record = store_.record();
+    if (editor_.mode == PanelMode::Add) {
+        const int slot = FirstEmptySlot(record);
+        if (slot == 0) {
+            // Only a table whose list hides filled slots gets here; nothing is overwritten.
+            Refuse(kTooManyServers);
+            return;
+        }
+        view_.PlayCue(Cue::ButtonClick);
+        InsertInNameOrder(record, slot, name, address);
+    } else {
+        view_.PlayCue(Cue::ButtonClick);
+        if (editor_.editSlot >= 2 && editor_.editSlot <= kSlots) ReplaceEntry(record, editor_.editSlot, name, address);
+    }
+    store_.SaveServerFile();
+    HidePanel();
+    RefreshServerList(store_, view_);
+}
+
+void Commands::CancelPanel() {
+    view_.PlayCue(Cue::ButtonClick);
+    HidePanel();
+    view_.SetStatus(CurrentServerText(store_.record()));
+}
+
+void Commands::DeleteServer() {
+    const int slot = HighlightedEditableSlot(kCannotDeleteBattleNet);
+    if (slot == 0) return;
+    view_.PlayCue(Cue::ButtonClick);
+    if (view_.Ask(Question::Confirm, "Delete " + view_.RowText(slot - 1) + "?") != Answer::Yes) return;
+    DeleteEntry(store_.record(), slot);
+    store_.SaveServerFile();
+    RefreshServerList(store_, view_);
+}
+
+void Commands::ResetServers() {
+    if (view_.Ask(Question::Warning, kResetQuestion) == Answer::Ok) {
+        store_.AllowOverwrite();
+        store_.WriteDefaultServers();
+    }
+    RefreshServerList(store_, view_);
+}
+
+// ---- the game's files ----
+
+std::string Commands::ResolveStoredPath(PathString& field, const char* name) {
+    if (!WindowsFileExists(prefix_, field.str())) {
+        std::string found;
+        view_.RunAside([&] { found = FindFileOnFixedDrives(prefix_, name); });
+        field.assign(found);
+        store_.SaveServerFile();
+    }
+    return field.str();
+}
+
+void Commands::PlayStarcraft() {
+    view_.PlayCue(Cue::ButtonClick);
+    const std::string path = ResolveStoredPath(store_.record().StarcraftExe, kStarcraftExeName);
+    if (path.empty()) {
+        Refuse(kStarcraftNotFound);
+        return;
+    }
+    StartGame(prefix_, path, starter_);  // a failed start shows nothing
+}
+
+void Commands::DeleteCache() {
+    const std::string path = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName);
+    if (path.empty()) {
+        Refuse(kBnCacheNotFound);
+        return;
+    }
+    if (const std::optional<std::filesystem::path> host = prefix_.resolve(path)) {
+        const std::filesystem::path root = prefix_.root();
+        DeleteCacheFile(*host, {store_.path(), root / "system.reg", root / "user.reg", root / "userdef.reg"});
+    }
+}
+
+// ---- about and uninstall ----
+
+void Commands::ShowAbout() {
+    view_.SetVisible(Control::AboutPanel, true);
+    view_.SetVisible(Control::BtnLaunchSC, false);
+    view_.SetVisible(Control::BtnAboutOK, true);
+}
+
+void Commands::CloseAbout() {
+    view_.PlayCue(Cue::ButtonClick);
+    view_.SetVisible(Control::AboutPanel, false);
+    view_.SetVisible(Control::BtnAboutOK, false);
+    view_.SetVisible(Control::BtnLaunchSC, true);
+}
+
+bool Commands::Uninstall() {
+    if (view_.Ask(Question::Warning, kUninstallQuestion) != Answer::Ok) return false;
+    store_.CloseServerFile();
+    DeleteDataFiles(prefix_);
+    return view_.Ask(Question::WarningOkOnly, kUninstallDone) == Answer::Ok;
+}
+
+}  // namespace tolvane

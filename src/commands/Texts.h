@@ -1,0 +1,20 @@
+#pragma once
+// What the commands say on the status line and in their question boxes (Windows-1252).
+namespace tolvane {
+
+inline constexpr const char* kTooManyServers = "Too many servers";
+inline constexpr const char* kAddServerTitle = "Add New Starcraft Server";
+inline constexpr const char* kEditServerTitle = "Edit Starcraft Server";
+inline constexpr const char* kCannotEditBattleNet = "Can not edit Battle.net";
+inline constexpr const char* kCannotDeleteBattleNet = "Can not delete Battle.net";
+inline constexpr const char* kCannotPingBattleNetText = "Can not ping Battle.net";
+inline constexpr const char* kSelectServerFirst = "Select a server first";
+inline constexpr const char* kEnterServerName = "Please enter a server name";
+inline constexpr const char* kEnterServerIp = "Please enter a server IP";
+inline constexpr const char* kResetQuestion = "This will reset ALL servers!";
+inline constexpr const char* kStarcraftNotFound = "Starcraft.exe was not found";
+inline constexpr const char* kBnCacheNotFound = "Bncache.dat was not found";
+inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
+inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
+
+}  // namespace tolvane
