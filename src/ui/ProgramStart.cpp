@@ -1,7 +1,9 @@
 #include "ui/ProgramStart.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QString>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "ui/HelpUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ModuleAudioOut.h"
+#include "ui/SingleInstance.h"
 #include "ui/TolvaneApplication.h"
 
 namespace tolvane::ui {
@@ -64,6 +67,39 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                     context.category ? context.category : "", context.line, text});
 }
 
+// Whether a window manager runs on the X display: it names itself on the root window.
+bool WindowManagerRuns(xcb_connection_t* connection) {
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr);
+    if (!atom) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1);
+    std::free(atom);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    const bool runs = reply && xcb_get_property_value_length(reply) > 0;
+    std::free(reply);
+    return runs;
+}
+
+// The window shown, raised and given the focus. A window manager decides that itself; on a bare
+// X display the focus is set directly, as of now: the toolkit would date the request by the
+// last event it saw, which the server ignores when another window took the focus since.
+void BringForward(QWidget& window) {
+    if (window.isMinimized()) window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* connection = x11->connection();
+        if (!WindowManagerRuns(connection)) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                                XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TolvaneApplication> StartApplication(int& argc, char** argv) {
@@ -87,12 +123,23 @@ int RunProgram(TolvaneApplication& app, const std::function<void(QWidget&)>& bef
                [&] { prefix.emplace(platform::Prefix::Locate()); });
     if (!prefix) return 1;
 
+    // A second start for the same prefix brings the first copy's window forward and ends.
+    SingleInstance instance(prefix->root());
+    if (!instance.TakeFirst()) {
+        if (instance.HandOver()) return 0;
+        std::fputs("tolvane: Tolvane already runs for this prefix, but does not answer\n", stderr);
+        return 1;
+    }
+
     TMainFormServices services;
     services.cues = SystemCuePlayer();
     services.ping = MakeWindowPing();
     TMainForm mainForm(*prefix, std::move(services));
     QObject::connect(&mainForm, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(&mainForm, &TMainForm::Terminated, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    // Brought forward as a command of its own, after whatever command runs now.
+    instance.OnHandOver([&mainForm] { mainForm.Runner().Run([&mainForm] { BringForward(mainForm); }); });
 
     THelpForm helpForm([&mainForm] { mainForm.PlayCue(Cue::ButtonClick); });
     mainForm.SetHelpForm(&helpForm);
