@@ -153,8 +153,9 @@ void Commands::ResetServers() {
 
 // ---- the game's files ----
 
-std::string Commands::ResolveStoredPath(PathString& field, const char* name) {
-    if (!WindowsFileExists(prefix_, field.str())) {
+std::string Commands::ResolveStoredPath(PathString& field, const char* name, bool onlyThatName) {
+    const bool usable = WindowsFileExists(prefix_, field.str()) && (!onlyThatName || NamesFile(field.str(), name));
+    if (!usable) {
         std::string found;
         view_.RunAside([&] { found = FindFileOnFixedDrives(prefix_, name); });
         field.assign(found);
@@ -174,7 +175,9 @@ void Commands::PlayStarcraft() {
 }
 
 void Commands::DeleteCache() {
-    const std::string path = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName);
+    // The command is there to delete the game's cache file, and players share server files: a
+    // stored path naming any other file (a document of the player's, say) is never deleted.
+    const std::string path = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName, true);
     if (path.empty()) {
         Refuse(kBnCacheNotFound);
         return;

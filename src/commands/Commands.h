@@ -79,8 +79,9 @@ public:
 
     // Leaves a field that names a file alone; otherwise searches the fixed drives for name,
     // stores the result (cut to the field's width; empty when nothing was found) and saves.
+    // With onlyThatName, a field naming a file of another name counts as naming none.
     // Play Starcraft and Delete B.net Cache both go through it.
-    std::string ResolveStoredPath(PathString& field, const char* name);
+    std::string ResolveStoredPath(PathString& field, const char* name, bool onlyThatName = false);
 
 private:
     // The slot of the highlighted row, refusing Battle.net and an empty highlight.

@@ -1,6 +1,7 @@
 // The game's program and its cache file.
 #include "game/GameFiles.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,14 @@ void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::f
             for (const Identity& theirs : IdentitiesOf(file))
                 if (mine == theirs) return;
     ::unlink(file.c_str());
+}
+
+bool NamesFile(std::string_view windowsPath, std::string_view name) {
+    const std::size_t slash = windowsPath.find_last_of("\\/");
+    const std::string_view last = slash == std::string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return last.size() == name.size() &&
+           std::equal(last.begin(), last.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath) {

@@ -26,6 +26,9 @@ std::string FindFileInTree(std::string_view name, const std::string& folder, con
 // empty text.
 std::string FindFileOnFixedDrives(const platform::Prefix& prefix, std::string_view name);
 
+// Whether the Windows path's last component is name, letters in any case.
+bool NamesFile(std::string_view windowsPath, std::string_view name);
+
 // Whether the Windows path names an existing entry that is not a folder.
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath);
 

@@ -302,52 +302,72 @@ TEST(DeleteCache, DeletesTheCopyItFindsAndNeverAFolder) {
     EXPECT_TRUE(g.view.cues.empty());
 }
 
-// The stored cache path may name anything. Only a file or a link goes, never the program's
-// own server file or the prefix's registry (by any name, or through a link), nor a pipe or
-// a device; the command says nothing either way.
-TEST(DeleteCache, DeletesOnlyACacheFileNeverTheProgramsOwn) {
+// The stored cache path may name anything (players share server files). Only a file named as
+// the cache is (in any letter case) is deleted, and only a file or a link, never the program's
+// own server file or the prefix's registry (by any name, or through a link), nor a pipe or a
+// device. A path naming any other file counts as a missing cache file: the drives are searched
+// for one, and none is found here.
+TEST(DeleteCache, DeletesOnlyACacheFileNeverTheProgramsOwnNorThePlayers) {
     struct Case {
         const char* what;
         const char* stored;  // BnCacheFile
         std::function<void(Game&)> make;
-        bool gone;  // whether the named entry is gone afterwards
+        bool gone;      // whether the named entry is gone afterwards
+        bool searched;  // whether it counted as missing
     } cases[] = {
-        {"the server file", "C:\\WINDOWS\\TL.dat", [](Game&) {}, false},
-        {"the server file in other letters", "c:\\windows\\tl.DAT", [](Game&) {}, false},
+        {"the server file", "C:\\WINDOWS\\TL.dat", [](Game&) {}, false, true},
+        {"the server file in other letters", "c:\\windows\\tl.DAT", [](Game&) {}, false, true},
         {"a link to the server file", "C:\\cache.lnk",
-         [](Game& g) { fs::create_symlink(g.dir.serverFile(), g.dir.driveC() / "cache.lnk"); }, false},
+         [](Game& g) { fs::create_symlink(g.dir.serverFile(), g.dir.driveC() / "cache.lnk"); }, false, true},
+        {"a link by the cache's name to the server file", "C:\\bncache.dat",
+         [](Game& g) { fs::create_symlink(g.dir.serverFile(), g.dir.driveC() / "bncache.dat"); }, false, false},
         {"the registry through drive Z", "Z:\\system.reg",
          [](Game& g) {
              WriteFile(g.dir.systemReg(), "WINE REGISTRY Version 2\n");
              fs::create_directory_symlink(g.dir.root(), g.dir.root() / "dosdevices" / "z:");
          },
-         false},
-        {"a named pipe", "C:\\pipe.dat",
-         [](Game& g) { ASSERT_EQ(::mkfifo((g.dir.driveC() / "pipe.dat").c_str(), 0600), 0); }, false},
-        {"a device", "C:\\null.dat", [](Game& g) { fs::create_symlink("/dev/null", g.dir.driveC() / "null.dat"); },
-         true},  // the link goes, the device stays
-        {"a link to a cache file", "C:\\cache.lnk",
+         false, true},
+        {"a document of the player's through drive Z", "Z:\\Documents\\thesis.odt",
+         [](Game& g) {
+             WriteFile(g.dir.root() / "Documents" / "thesis.odt", "four years of work");
+             fs::create_directory_symlink(g.dir.root(), g.dir.root() / "dosdevices" / "z:");
+         },
+         false, true},
+        {"a named pipe by the cache's name", "C:\\Bncache.dat",
+         [](Game& g) { ASSERT_EQ(::mkfifo((g.dir.driveC() / "Bncache.dat").c_str(), 0600), 0); }, false, false},
+        {"a device by the cache's name", "C:\\BNCACHE.DAT",
+         [](Game& g) { fs::create_symlink("/dev/null", g.dir.driveC() / "BNCACHE.DAT"); }, true,
+         false},  // the link goes, the device stays
+        {"a link by the cache's name to a cache file", "C:\\bncache.dat",
          [](Game& g) {
              WriteFile(g.dir.driveC() / "real.dat", "cache");
-             fs::create_symlink(g.dir.driveC() / "real.dat", g.dir.driveC() / "cache.lnk");
+             fs::create_symlink(g.dir.driveC() / "real.dat", g.dir.driveC() / "bncache.dat");
          },
-         true},
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Game g;
         c.make(g);
         g.store.record().BnCacheFile.assign(c.stored);
-        const std::string table = ReadFile(g.dir.serverFile());
+        g.store.SaveServerFile();
         const std::optional<fs::path> host = g.prefix.resolve(c.stored);
         ASSERT_TRUE(host);
+        const bool wasThere = fs::exists(fs::symlink_status(*host));
 
         g.commands.DeleteCache();
 
-        EXPECT_EQ(!fs::exists(fs::symlink_status(*host)), c.gone);
-        EXPECT_EQ(ReadFile(g.dir.serverFile()), table);
+        EXPECT_EQ(!fs::exists(fs::symlink_status(*host)), c.gone || !wasThere);
         EXPECT_TRUE(fs::exists("/dev/null"));
-        EXPECT_TRUE(g.view.cues.empty());
-        EXPECT_EQ(g.view.status, "before");
+        EXPECT_TRUE(fs::exists(g.dir.serverFile()));
+        if (c.searched) {
+            EXPECT_EQ(g.view.cues, std::vector<Cue>{Cue::Error});
+            EXPECT_EQ(g.view.status, "Bncache.dat was not found");
+            EXPECT_TRUE(g.store.record().BnCacheFile.empty());
+        } else {
+            EXPECT_TRUE(g.view.cues.empty());
+            EXPECT_EQ(g.view.status, "before");
+            EXPECT_EQ(g.store.record().BnCacheFile.str(), c.stored);
+        }
     }
 }
