@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Cp1252.h"
+#include "platform/PrefixPaths.h"
 
 namespace tolvane {
 namespace {
@@ -59,9 +60,7 @@ void DeleteCacheFile(const std::filesystem::path& file, const std::vector<std::f
 bool NamesFile(std::string_view windowsPath, std::string_view name) {
     const std::size_t slash = windowsPath.find_last_of("\\/");
     const std::string_view last = slash == std::string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return last.size() == name.size() &&
-           std::equal(last.begin(), last.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    return platform::SameFileName(last, name);
 }
 
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath) {
