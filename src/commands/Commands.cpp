@@ -35,6 +35,26 @@ void Commands::HidePanel() {
     view_.SetVisible(Control::BtnLaunchSC, true);
 }
 
+bool Commands::ReadAgainIfChanged() { return store_.ChangedOnDisk() && store_.Reload(); }
+
+int Commands::FindEntry(const std::string& name, const std::string& address, int hint) const {
+    const TServerRecord& record = store_.record();
+    const auto is = [&](int slot) {
+        return slot >= 1 && slot <= kSlots && record.ServerName[slot - 1] == name &&
+               record.ServerIP[slot - 1] == address;
+    };
+    if (is(hint)) return hint;
+    for (int slot = 1; slot <= kSlots && !record.ServerName[slot - 1].empty(); ++slot)
+        if (is(slot)) return slot;
+    return 0;
+}
+
+void Commands::TellTableChanged() {
+    RefreshServerList(store_, view_);
+    view_.PlayCue(Cue::Error);
+    view_.Ask(Question::WarningOkOnly, kTableChangedOutside);
+}
+
 // ---- start-up and the game's choice ----
 
 void Commands::Start() {
@@ -57,6 +77,24 @@ void Commands::ChooseServer() {
     TServerRecord& record = store_.record();
     const int rows = view_.RowCount();
     const int highlighted = view_.HighlightedRow();
+    if (highlighted >= 0 && highlighted < rows && highlighted < kSlots) {
+        // The server as the list shows it, to be found again where another program changed
+        // the table since.
+        const std::string name = view_.RowText(highlighted);
+        const std::string address = record.ServerIP[highlighted].str();
+        if (ReadAgainIfChanged()) {
+            const int slot = FindEntry(name, address, highlighted + 1);
+            if (slot == 0) {
+                TellTableChanged();
+                return;
+            }
+            view_.RunAside([&] { WriteServerChoice(prefix_, address); });
+            record.CurrentServer.assign(name);
+            store_.SaveServerFile();
+            RefreshServerList(store_, view_);
+            return;
+        }
+    }
     for (int i = 0; i < rows; ++i) {
         if (i != highlighted) {
             view_.SetChecked(i, false);
@@ -97,6 +135,8 @@ void Commands::OpenEditPanel() {
     view_.SetIpBoxText(store_.record().ServerIP[slot - 1].str());
     editor_.mode = PanelMode::Edit;
     editor_.editSlot = slot;
+    editor_.editName = store_.record().ServerName[slot - 1].str();
+    editor_.editAddress = store_.record().ServerIP[slot - 1].str();
     view_.SetVisible(Control::AddPanel, true);
     view_.SetVisible(Control::BtnLaunchSC, false);
 }
@@ -108,19 +148,31 @@ void Commands::SavePanel() {
     if (address.empty()) Refuse(kEnterServerIp);
     if (name.empty() || address.empty()) return;
 
+    const bool reread = ReadAgainIfChanged();
     TServerRecord& record = store_.record();
     if (editor_.mode == PanelMode::Add) {
         const int slot = FirstEmptySlot(record);
         if (slot == 0) {
-            // Only a table whose list hides filled slots gets here; nothing is overwritten.
+            // A table whose list hides filled slots, or one another program filled meanwhile:
+            // nothing is overwritten.
+            if (reread) RefreshServerList(store_, view_);
             Refuse(kTooManyServers);
             return;
         }
         view_.PlayCue(Cue::ButtonClick);
         InsertInNameOrder(record, slot, name, address);
     } else {
+        int slot = editor_.editSlot;
+        if (reread) {
+            slot = FindEntry(editor_.editName, editor_.editAddress, slot);
+            if (slot < 2) {
+                HidePanel();
+                TellTableChanged();
+                return;
+            }
+        }
         view_.PlayCue(Cue::ButtonClick);
-        if (editor_.editSlot >= 2 && editor_.editSlot <= kSlots) ReplaceEntry(record, editor_.editSlot, name, address);
+        if (slot >= 2 && slot <= kSlots) ReplaceEntry(record, slot, name, address);
     }
     store_.SaveServerFile();
     HidePanel();
@@ -137,14 +189,26 @@ void Commands::DeleteServer() {
     const int slot = HighlightedEditableSlot(kCannotDeleteBattleNet);
     if (slot == 0) return;
     view_.PlayCue(Cue::ButtonClick);
+    const std::string name = store_.record().ServerName[slot - 1].str();
+    const std::string address = store_.record().ServerIP[slot - 1].str();
     if (view_.Ask(Question::Confirm, "Delete " + view_.RowText(slot - 1) + "?") != Answer::Yes) return;
-    DeleteEntry(store_.record(), slot);
+    if (ReadAgainIfChanged()) {
+        const int found = FindEntry(name, address, slot);
+        if (found < 2) {
+            TellTableChanged();
+            return;
+        }
+        DeleteEntry(store_.record(), found);
+    } else {
+        DeleteEntry(store_.record(), slot);
+    }
     store_.SaveServerFile();
     RefreshServerList(store_, view_);
 }
 
 void Commands::ResetServers() {
     if (view_.Ask(Question::Warning, kResetQuestion) == Answer::Ok) {
+        // Confirmed, the factory table replaces whatever the file holds now.
         store_.AllowOverwrite();
         store_.WriteDefaultServers();
     }
@@ -158,6 +222,7 @@ std::string Commands::ResolveStoredPath(PathString& field, const char* name, boo
     if (!usable) {
         std::string found;
         view_.RunAside([&] { found = FindFileOnFixedDrives(prefix_, name); });
+        ReadAgainIfChanged();  // the field lives in the record, which keeps its place
         field.assign(found);
         store_.SaveServerFile();
     }

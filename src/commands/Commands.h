@@ -5,6 +5,7 @@
 // every rule is tested without one. Slow work (Wine, a search of the drives, an echo) goes
 // through MainView::RunAside.
 #include <cstdint>
+#include <string>
 
 #include "commands/Texts.h"
 #include "ping/PingComponent.h"
@@ -22,6 +23,8 @@ enum class PanelMode { Add, Edit };
 struct TableEditor {
     PanelMode mode = PanelMode::Add;
     int editSlot = 0;  // 2..10 while editing
+    // The entry as Edit found it, to find it again in a table another program changed.
+    std::string editName, editAddress;
 };
 
 class Commands {
@@ -88,6 +91,14 @@ private:
     int HighlightedEditableSlot(const char* battleNetRefusal);
     void Refuse(const char* message);
     void HidePanel();
+    // Reads the server file again when another program changed it since it was read or written
+    // here, so that the player's change is made to the newer table. True when it did.
+    bool ReadAgainIfChanged();
+    // The slot of the entry of that name and address, preferring `hint`; 0 when there is none.
+    int FindEntry(const std::string& name, const std::string& address, int hint) const;
+    // The player's change no longer applies to the table another program wrote: the list shows
+    // that table, and a box says why nothing was done.
+    void TellTableChanged();
 
     ServerStore& store_;
     const platform::Prefix& prefix_;

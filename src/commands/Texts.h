@@ -14,6 +14,8 @@ inline constexpr const char* kEnterServerIp = "Please enter a server IP";
 inline constexpr const char* kResetQuestion = "This will reset ALL servers!";
 inline constexpr const char* kStarcraftNotFound = "Starcraft.exe was not found";
 inline constexpr const char* kBnCacheNotFound = "Bncache.dat was not found";
+inline constexpr const char* kTableChangedOutside =
+    "Another program changed the server list. It has been read again; nothing else was done.";
 inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
 inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
 

@@ -21,19 +21,29 @@ constexpr std::string_view kTempTag = ".tolvane-";
 constexpr std::size_t kTempSuffix = 6;
 constexpr std::string_view kSuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+fs::path FolderOf(const fs::path& file);
+
+// The folder a path lies in with every link in it followed, as the system reads it: a relative
+// link is read from there, not from the text of the path that led to it.
+fs::path RealFolderOf(const fs::path& file) {
+    std::error_code ec;
+    fs::path real = fs::canonical(FolderOf(file), ec);
+    return ec ? FolderOf(file) : real;
+}
+
 // The path whose directory entry a replacement of `file` renames over: the end of a chain of
 // links when that is a regular file or nothing yet, otherwise `file` itself.
 fs::path ReplacedPath(const fs::path& file) {
     fs::path target = file;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? target.lexically_normal() : file;
-        if (S_ISREG(st.st_mode)) return target.lexically_normal();
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? RealFolderOf(target) / target.filename() : file;
+        if (S_ISREG(st.st_mode)) return RealFolderOf(target) / target.filename();
         if (!S_ISLNK(st.st_mode)) return file;  // a device, pipe or folder: never replaced through a link
         std::error_code ec;
         const fs::path next = fs::read_symlink(target, ec);
         if (ec) return file;
-        target = next.is_absolute() ? next : target.parent_path() / next;
+        target = next.is_absolute() ? next : RealFolderOf(target) / next;
     }
     return file;  // a loop of links
 }
@@ -136,8 +146,11 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
 
 }  // namespace
 
-Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileOps& ops, struct stat* written) {
-    const fs::path target = ReplacedPath(file);
+fs::path LinkTarget(const fs::path& file) { return ReplacedPath(file); }
+
+Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileOps& ops, struct stat* written,
+                               Links links) {
+    const fs::path target = links == Links::Follow ? ReplacedPath(file) : file;
     if (!target.has_filename()) return Replaced::NotCreated;  // no path, or a folder's
     const fs::path folder = FolderOf(target);
     const std::string prefix = TempPrefixFor(target);

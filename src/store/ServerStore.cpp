@@ -1,7 +1,9 @@
 #include "store/ServerStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +18,58 @@ using platform::RemoveLeftoverTemporaries;
 using platform::Replaced;
 using platform::ReplaceFileAtomically;
 
-ServerStore::ServerStore(fs::path hostPath, std::string windowsPath, platform::FileOps& ops)
-    : ops_(ops), path_(std::move(hostPath)), windowsPath_(std::move(windowsPath)) {}
+ServerStore::ServerStore(fs::path hostPath, std::string windowsPath, platform::FileOps& ops, std::vector<fs::path> home)
+    : ops_(ops), path_(std::move(hostPath)), windowsPath_(std::move(windowsPath)) {
+    for (const fs::path& folder : home) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(folder, ec);
+        if (!ec) home_.push_back(real);
+    }
+}
+
+namespace {
+
+bool Inside(const fs::path& file, const fs::path& folder) {
+    const auto [f, _] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return f == folder.end();
+}
+
+// Up to one byte more than a record, when the path names a regular file (never opening
+// anything else, which could hold the program up); nothing otherwise.
+std::optional<std::string> ReadRegularFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string got(kRecordSize + 1, '\0');
+        std::size_t have = 0;
+        while (have < got.size()) {
+            const ssize_t n = ::read(fd, got.data() + have, got.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<std::size_t>(n);
+        }
+        got.resize(have);
+        bytes = std::move(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+bool ServerStore::LeadsOutOfHome() const {
+    struct stat st {};
+    if (home_.empty() || ::lstat(path_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    const fs::path target = platform::LinkTarget(path_);
+    for (const fs::path& folder : home_)
+        if (Inside(target, folder)) return false;
+    // Out of the prefix, only a file that reads as a server record is followed.
+    struct stat named {};
+    return !(::stat(target.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+             named.st_size == static_cast<off_t>(kRecordSize));
+}
 
 ServerStore::~ServerStore() { CloseHandle(); }
 
@@ -27,6 +79,14 @@ void ServerStore::CloseHandle() {
 }
 
 void ServerStore::OpenServerFile() {
+    if (LeadsOutOfHome()) {
+        // Someone else's file, or a place outside the prefix: kept from our hands, as an
+        // unreadable file is, and a reset replaces the link itself.
+        bound_ = true;
+        protected_ = true;
+        replaceLink_ = true;
+        return;
+    }
     RemoveLeftoverTemporaries(path_);
     struct stat st {};
     const bool found = ::stat(path_.c_str(), &st) == 0;
@@ -92,11 +152,31 @@ bool ServerStore::ReadRecord(int fd) {
         got += static_cast<std::size_t>(n);
     }
     record_ = loaded;
+    seen_ = ReadRegularFile(path_).value_or(std::string(bytes, got));
     return true;
 }
 
+void ServerStore::AllowOverwrite() {
+    protected_ = false;
+    seen_ = ReadRegularFile(path_).value_or(std::string());
+}
+
+bool ServerStore::ChangedOnDisk() const {
+    if (!bound_ || protected_) return false;
+    const std::optional<std::string> now = ReadRegularFile(path_);
+    return now && *now != seen_;
+}
+
+bool ServerStore::Reload() {
+    const int fd = OpenExisting();
+    if (fd < 0) return false;
+    CloseHandle();
+    fd_ = fd;
+    return ReadRecord(fd);
+}
+
 void ServerStore::SaveServerFile() {
-    if (!bound_ || protected_) return;
+    if (!bound_ || protected_ || ChangedOnDisk()) return;
     CloseHandle();
     WriteWholeFile();  // a failed save leaves the old file whole; the record stays in memory
     Reopen();
@@ -104,7 +184,14 @@ void ServerStore::SaveServerFile() {
 
 // The file always holds either the old record or the new one, whatever happens meanwhile.
 Replaced ServerStore::WriteWholeFile() {
-    return ReplaceFileAtomically(path_, std::string_view(reinterpret_cast<const char*>(&record_), kRecordSize), ops_);
+    const std::string_view bytes(reinterpret_cast<const char*>(&record_), kRecordSize);
+    const Replaced done = ReplaceFileAtomically(path_, bytes, ops_, nullptr,
+                                                replaceLink_ ? platform::Links::Replace : platform::Links::Follow);
+    if (done == Replaced::Done) {
+        seen_ = std::string(bytes);
+        replaceLink_ = false;
+    }
+    return done;
 }
 
 void ServerStore::SetFactoryDefaults() {

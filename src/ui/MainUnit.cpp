@@ -105,7 +105,10 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       prefix_(std::move(prefix)),
-      store_(ServerFileOf(prefix_), kServerFileWindowsPath),
+      // The prefix, and drive C wherever it lies, are where a link by the server file's name
+      // may lead freely.
+      store_(ServerFileOf(prefix_), kServerFileWindowsPath, platform::FileOps::System(),
+             {prefix_.root(), prefix_.root() / "dosdevices" / "c:"}),
       cues_(std::move(services.cues)),
       reportError_(services.reportError ? std::move(services.reportError)
                                         : ErrorReporter([this](const std::string& text) { ShowErrorBox(text, this); })),
