@@ -154,6 +154,18 @@ TEST_F(ProgramFromATerminal, WithoutADisplayOneLineSaysSoAndItEnds) {
         {"a display nobody serves", {{"DISPLAY", ":" + std::to_string(free)}}, {}, "does not answer"},
         {"the toolkit asked for X", {{"QT_QPA_PLATFORM", "xcb"}}, {}, "none is set (DISPLAY)"},
         {"with a prefix", {}, {"--prefix", QString::fromStdString((home / "p").string())}, "none is set (DISPLAY)"},
+        // Asked for Wayland, the line names Wayland's variable, whatever DISPLAY holds.
+        {"Wayland asked for", {{"QT_QPA_PLATFORM", "wayland"}}, {}, "none is set (WAYLAND_DISPLAY)"},
+        {"Wayland first, then X",
+         {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":" + std::to_string(free)}},
+         {},
+         "none is set (WAYLAND_DISPLAY)"},
+        {"a Wayland display nobody serves",
+         {{"QT_QPA_PLATFORM", "wayland"},
+          {"WAYLAND_DISPLAY", "wayland-tolvane-none"},
+          {"XDG_RUNTIME_DIR", home.string()}},
+         {},
+         "the Wayland display wayland-tolvane-none does not answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +176,8 @@ TEST_F(ProgramFromATerminal, WithoutADisplayOneLineSaysSoAndItEnds) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.rfind("tolvane: a display is needed", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        // Run where it was built, the set-up script is at hand (installed, it is not: see
+        // PackageTest).
         EXPECT_NE(run.err.find("./setup.sh run"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(home / "p")) << "no prefix is made where no window can open";
