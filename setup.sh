@@ -65,7 +65,7 @@ test_packages=(
 case "$mode" in
   run) ;;
   test | packages) [ $# -eq 0 ] || { echo "usage: $0 $mode" >&2; exit 2; } ;;
-  *) echo "usage: $0 run [--prefix DIR] | test | packages" >&2; exit 2 ;;
+  *) echo "usage: $0 run [--prefix DIR] [--wine PATH] | test | packages" >&2; exit 2 ;;
 esac
 
 # A display this session can reach; run needs the virtual display's packages only without one.
