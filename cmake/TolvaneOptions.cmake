@@ -6,7 +6,8 @@ target_compile_features(tolvane_options INTERFACE cxx_std_20)
 # Plain C++20, not the GNU dialect: a property of each target, which an interface target
 # cannot carry.
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(tolvane_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(tolvane_options INTERFACE
+  -Wall -Wextra -Wpedantic -Woverloaded-virtual -Wnon-virtual-dtor -Wold-style-cast)
 
 if(TOLVANE_SANITIZE OR TOLVANE_FUZZ)
   # Any error ends the run, so that a test or a fuzzer sees it.
