@@ -134,15 +134,38 @@ def ico_24bit(rgb):
     return directory + image
 
 
+# The sizes of the program's icon in the desktop's icon theme (hicolor).
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def draw_badge(path, scale, ground, rim, check, top, *options):
+    """The program's icon: a red-rimmed green disc with a white check mark, drawn on a square
+    of 32 x scale pixels; rim and check are the widths of their strokes, top where the disc's
+    rim begins."""
+    size, mid = 32 * scale, 16 * scale
+    points = " ".join(f"{x * scale},{y * scale}" for x, y in ((9, 16), (14, 22), (23, 10)))
+    ends = "stroke-linecap round stroke-linejoin round " if scale > 1 else ""
+    convert("-size", f"{size}x{size}", f"xc:{ground}",
+            "-fill", "#00b000", "-stroke", "#d02020", "-strokewidth", str(rim),
+            "-draw", f"circle {mid},{mid} {mid},{top}",
+            "-stroke", "white", "-strokewidth", str(check), "-fill", "none",
+            "-draw", f"{ends}polyline {points}",
+            *options, path)
+
+
 def make_icons(tmp):
-    # The program's icon: a red-rimmed green disc with a white check mark.
-    main_png = os.path.join(HERE, "tolvane.png")
-    convert("-size", "32x32", "xc:#060042",
-            "-fill", "#00b000", "-stroke", "#d02020", "-strokewidth", "2",
-            "-draw", "circle 16,16 16,2",
-            "-stroke", "white", "-strokewidth", "3", "-fill", "none",
-            "-draw", "polyline 9,16 14,22 23,10",
-            "-type", "TrueColor", "-strip", main_png)
+    # For the desktop the icon is drawn once, large, on a transparent ground and scaled down
+    # to each size, so that every size is the same picture with smooth edges.
+    master = os.path.join(tmp, "icon-master.png")
+    draw_badge(master, 16, "none", 32, 52, 36)
+    for size in ICON_SIZES:
+        folder = os.path.join(HERE, "icons", f"{size}x{size}")
+        os.makedirs(folder, exist_ok=True)
+        convert(master, "-filter", "Lanczos", "-resize", f"{size}x{size}", "-strip",
+                "-define", "png:exclude-chunks=date,time", f"PNG32:{os.path.join(folder, 'tolvane.png')}")
+    # The window's own icon keeps its square 32 x 32 form, which the window's pictures show.
+    main_png = os.path.join(tmp, "tolvane.png")
+    draw_badge(main_png, 1, "#060042", 2, 3, 2, "-type", "TrueColor", "-strip")
     write("tolvane.ico", ico_24bit(rgb_pixels([main_png])))
     # The quick-help window's icon: a white question mark on a green page.
     help_png = os.path.join(tmp, "help.png")
@@ -164,9 +187,11 @@ def main():
         make_background(tmp)
         make_logo()
         make_icons(tmp)
-    for name in sorted(os.listdir(HERE)):
-        if name.endswith((".wav", ".jpg", ".ico", ".png")):
-            print(f"{name}: {os.path.getsize(os.path.join(HERE, name))} bytes")
+    for folder, _, names in sorted(os.walk(HERE)):
+        for name in sorted(names):
+            if name.endswith((".wav", ".jpg", ".ico", ".png")):
+                path = os.path.join(folder, name)
+                print(f"{os.path.relpath(path, HERE)}: {os.path.getsize(path)} bytes")
 
 
 if __name__ == "__main__":

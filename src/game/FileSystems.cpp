@@ -1,57 +1,37 @@
-// Which mounted file systems a search of the drives walks.
+// Which mounted file systems a search of the drives walks. util-linux's libmount reads the
+// mount table and knows most network and kernel file systems by name; the rules here cover
+// only what it does not know.
 #include "game/FileSystems.h"
 
-#include <linux/magic.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
+#include <libmount/libmount.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
-#include <sstream>
+#include <memory>
 
 namespace tolvane {
 namespace {
 
-// File systems that hold the kernel's view of itself rather than files on a disk. Walking
-// them can be endless (/proc holds every process's root) and never finds a game file.
 // clang-format off
-constexpr std::array<unsigned long, 20> kVirtualMagic = {
-    PROC_SUPER_MAGIC, SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
-    SECURITYFS_MAGIC, DEBUGFS_MAGIC,   TRACEFS_MAGIC,      PSTOREFS_MAGIC,     BPF_FS_MAGIC,
-    HUGETLBFS_MAGIC,  BINFMTFS_MAGIC,  EFIVARFS_MAGIC,     SELINUX_MAGIC,      SMACK_MAGIC,
-    NSFS_MAGIC,       AUTOFS_SUPER_MAGIC, USBDEVICE_SUPER_MAGIC,
-    0x62656570,  // configfs
-    0x19800202,  // mqueue
+// libmount counts these among the pseudo file systems, yet they hold files as a disk does
+// (a container's root is an overlay, /tmp a tmpfs): they are walked. A FUSE mount is judged
+// by the rules for shares below.
+constexpr std::array<std::string_view, 5> kFilesLikeADisk = {"tmpfs", "ramfs", "overlay", "rootfs", "fuse"};
+
+// Shares on another machine that libmount does not name as network file systems.
+constexpr std::array<std::string_view, 7> kNetworkTypes = {
+    "ceph", "coda", "lustre", "orangefs", "pvfs2", "beegfs", "davfs",
 };
 
-constexpr std::array<std::string_view, 24> kVirtualTypes = {
-    "proc",   "sysfs",     "devpts",  "cgroup",     "cgroup2",     "securityfs", "debugfs",   "tracefs",
-    "pstore", "bpf",       "hugetlbfs", "binfmt_misc", "efivarfs", "selinuxfs",  "smackfs",   "nsfs",
-    "autofs", "usbfs",     "configfs", "mqueue",    "devtmpfs",    "fusectl",    "rpc_pipefs", "nfsd",
-};
-
-// Shares on another machine, as the kernel names them.
-constexpr std::array<unsigned long, 12> kNetworkMagic = {
-    NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC, CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC, AFS_SUPER_MAGIC,
-    AFS_FS_MAGIC,     CODA_SUPER_MAGIC, NCP_SUPER_MAGIC, CEPH_SUPER_MAGIC, V9FS_MAGIC,
-    0x0BD00BD0,  // Lustre
-    0x20030528,  // OrangeFS
-};
-
-constexpr std::array<std::string_view, 17> kNetworkTypes = {
-    "nfs",     "nfs4",   "cifs",   "smb3",    "smbfs",  "ncpfs", "ncp",    "afs",   "coda",
-    "9p",      "ceph",   "glusterfs", "lustre", "orangefs", "pvfs2", "beegfs", "davfs",
-};
-
-// FUSE file systems that reach other machines, by the name they mount under ("fuse.NAME").
-constexpr std::array<std::string_view, 24> kNetworkFuse = {
-    "sshfs",      "rclone",     "s3fs",        "gvfsd-fuse",  "kio-fuse",  "curlftpfs",
-    "smbnetfs",   "davfs2",     "glusterfs",   "ceph-fuse",   "gcsfuse",   "goofys",
-    "blobfuse",   "blobfuse2",  "httpfs2",     "onedriver",   "google-drive-ocamlfuse",
-    "afpfs",      "afpfs-ng",   "juicefs",     "mfs",         "cvmfs2",    "seaweedfs",
-    "mountpoint-s3",
+// FUSE file systems that reach other machines, by the name they mount under ("fuse.NAME"),
+// where libmount does not know them.
+constexpr std::array<std::string_view, 22> kNetworkFuse = {
+    "rclone",     "s3fs",       "gvfsd-fuse",  "kio-fuse",  "smbnetfs",  "davfs2",
+    "glusterfs",  "ceph-fuse",  "gcsfuse",     "goofys",    "blobfuse",  "blobfuse2",
+    "httpfs2",    "onedriver",  "google-drive-ocamlfuse",   "afpfs",     "afpfs-ng",
+    "juicefs",    "mfs",        "cvmfs2",      "seaweedfs", "mountpoint-s3",
 };
 // clang-format on
 
@@ -62,67 +42,69 @@ bool Holds(const Container& c, const Value& v) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// mountinfo writes a blank, tab, newline and backslash in a path as \040, \011, \012, \134.
-std::string Unescape(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::all_of(field.begin() + i + 1, field.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 // Whether a folder lies at or below a folder, compared by whole names.
 bool IsAtOrBelow(std::string_view path, std::string_view folder) {
     if (!StartsWith(path, folder)) return false;
     return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
-}  // namespace
+struct TableFree {
+    void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+using Table = std::unique_ptr<libmnt_table, TableFree>;
 
-std::vector<MountEntry> ParseMountInfo(std::string_view text) {
+// A table whose parser passes over the lines it cannot read.
+Table NewTable() {
+    Table table(mnt_new_table());
+    if (table) mnt_table_set_parser_errcb(table.get(), [](libmnt_table*, const char*, int) { return 1; });
+    return table;
+}
+
+std::vector<MountEntry> Entries(libmnt_table* table) {
     std::vector<MountEntry> out;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
-        std::istringstream head(line);
-        std::string id, parent, majorMinor, root, point;
-        if (!(head >> id >> parent >> majorMinor >> root >> point)) continue;
-        const std::size_t dash = line.find(" - ");
-        const std::size_t colon = majorMinor.find(':');
-        if (dash == std::string::npos || colon == std::string::npos) continue;
-        std::istringstream tail(line.substr(dash + 3));
-        std::string type, source;
-        if (!(tail >> type)) continue;
-        tail >> source;
+    if (!table) return out;
+    const std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(mnt_new_iter(MNT_ITER_FORWARD), mnt_free_iter);
+    if (!iter) return out;
+    libmnt_fs* fs = nullptr;
+    const auto text = [](const char* value) { return value ? std::string(value) : std::string(); };
+    while (mnt_table_next_fs(table, iter.get(), &fs) == 0) {
         MountEntry entry;
-        try {
-            entry.device = makedev(std::stoul(majorMinor.substr(0, colon)), std::stoul(majorMinor.substr(colon + 1)));
-        } catch (const std::exception&) {
-            continue;
-        }
-        entry.mountPoint = Unescape(point);
-        entry.type = type;
-        entry.source = Unescape(source);
+        entry.device = mnt_fs_get_devno(fs);
+        entry.mountPoint = text(mnt_fs_get_target(fs));
+        entry.type = text(mnt_fs_get_fstype(fs));
+        entry.source = text(mnt_fs_get_source(fs));
         out.push_back(std::move(entry));
     }
     return out;
 }
 
+std::vector<MountEntry> ReadSystemTable() {
+    const Table table = NewTable();
+    if (!table || mnt_table_parse_file(table.get(), "/proc/self/mountinfo") != 0) return {};
+    return Entries(table.get());
+}
+
+bool Skipped(const MountEntry& mount) { return IsVirtualMount(mount) || IsNetworkMount(mount); }
+
+}  // namespace
+
+std::vector<MountEntry> ParseMountInfo(std::string_view text) {
+    if (text.empty()) return {};
+    std::string copy(text);
+    const std::unique_ptr<FILE, int (*)(FILE*)> stream(::fmemopen(copy.data(), copy.size(), "r"), std::fclose);
+    const Table table = NewTable();
+    if (!stream || !table || mnt_table_parse_stream(table.get(), stream.get(), "mountinfo") != 0) return {};
+    return Entries(table.get());
+}
+
 bool IsVirtualMount(const MountEntry& mount) {
     // /dev is a devtmpfs, or a plain tmpfs where a container made it.
-    return Holds(kVirtualTypes, mount.type) || (mount.type == "tmpfs" && mount.mountPoint == "/dev");
+    if (mount.type == "tmpfs" && mount.mountPoint == "/dev") return true;
+    return mnt_fstype_is_pseudofs(mount.type.c_str()) && !Holds(kFilesLikeADisk, mount.type);
 }
 
 bool IsNetworkMount(const MountEntry& mount) {
-    if (Holds(kNetworkTypes, mount.type)) return true;
+    if (mnt_fstype_is_netfs(mount.type.c_str()) || Holds(kNetworkTypes, mount.type)) return true;
     const std::string_view type = mount.type;
     if (type == "fuseblk") return false;  // a FUSE driver of a local disk (NTFS, exFAT)
     if (type != "fuse" && !StartsWith(type, "fuse.")) return false;
@@ -134,34 +116,31 @@ bool IsNetworkMount(const MountEntry& mount) {
     return StartsWith(source, "//") || source.find(':') != std::string_view::npos;
 }
 
-MountTable::MountTable()
-    : MountTable([] {
-          std::ifstream file("/proc/self/mountinfo");
-          std::ostringstream text;
-          text << file.rdbuf();
-          return ParseMountInfo(text.str());
-      }()) {}
+MountTable::MountTable() : MountTable(ReadSystemTable()) { fromSystem_ = true; }
 
 MountTable::MountTable(std::vector<MountEntry> entries) : entries_(std::move(entries)) {
-    for (const MountEntry& mount : entries_)
-        if (IsVirtualMount(mount) || IsNetworkMount(mount)) skippedPoints_.insert(mount.mountPoint);
+    for (const MountEntry& mount : entries_) {
+        known_.insert(mount.device);
+        if (Skipped(mount)) {
+            skippedPoints_.insert(mount.mountPoint);
+            skippedDevices_.insert(mount.device);
+        }
+    }
 }
 
 bool MountTable::SkipsMountPoint(const std::string& hostFolder) const {
     return !skippedPoints_.empty() && skippedPoints_.count(hostFolder) != 0;
 }
 
-bool MountTable::Skips(int folderFd, dev_t device) const {
-    struct statfs fs {};
-    if (::fstatfs(folderFd, &fs) == 0) {
-        const auto magic = static_cast<unsigned long>(fs.f_type);
-        if (Holds(kVirtualMagic, magic) || Holds(kNetworkMagic, magic)) return true;
-    }
-    // The kernel cannot tell a FUSE share from a FUSE disk, nor /dev from another tmpfs: the
-    // table can, by the device's number.
-    return std::any_of(entries_.begin(), entries_.end(), [&](const MountEntry& mount) {
-        return mount.device == device && (IsVirtualMount(mount) || IsNetworkMount(mount));
-    });
+bool MountTable::Skips(dev_t device) const {
+    if (skippedDevices_.count(device) != 0) return true;
+    if (known_.count(device) != 0 || !fromSystem_) return false;
+    // A device the table did not hold when the search began: a file system mounted since, or
+    // one whose files carry a device number of their own (a btrfs subvolume). The table as it
+    // is now says which.
+    const std::vector<MountEntry> now = ReadSystemTable();
+    return std::any_of(now.begin(), now.end(),
+                       [&](const MountEntry& mount) { return mount.device == device && Skipped(mount); });
 }
 
 }  // namespace tolvane

@@ -20,19 +20,20 @@ struct MountEntry {
     std::string source;      // "/dev/sda1", "server:/export", "//server/share", ...
 };
 
-// The entries of a mountinfo text; lines it cannot read are passed over.
+// The entries of a mountinfo text, as libmount reads them; lines it cannot read are passed over.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
 
 // Whether a search stays out of a file system mounted so: the kernel's view of itself
 // (/proc, /sys, /dev, ...) or a share on another machine (NFS, SMB, sshfs and other network
-// FUSE mounts, the desktop's own FUSE mounts under /run/user).
+// FUSE mounts, the desktop's own FUSE mounts under /run/user). libmount names most of them;
+// file systems it counts as pseudo ones that hold files like a disk (tmpfs, overlay) are walked.
 bool IsVirtualMount(const MountEntry& mount);
 bool IsNetworkMount(const MountEntry& mount);
 
 // The mount table as the search began, asked about each file system the walk comes to.
 class MountTable {
 public:
-    MountTable();  // reads /proc/self/mountinfo
+    MountTable();  // reads /proc/self/mountinfo through libmount
     explicit MountTable(std::vector<MountEntry> entries);
 
     // A folder the search must not even open: the mount point of a file system it stays out
@@ -40,12 +41,15 @@ public:
     bool SkipsMountPoint(const std::string& hostFolder) const;
 
     // For a folder already open whose device differs from its parent's: whether its file
-    // system is one the search stays out of, by the kernel's word (statfs) and the table.
-    bool Skips(int folderFd, dev_t device) const;
+    // system is one the search stays out of, by the table (read again, for the system's own
+    // table, when it does not know the device).
+    bool Skips(dev_t device) const;
 
 private:
     std::vector<MountEntry> entries_;
     std::unordered_set<std::string> skippedPoints_;
+    std::unordered_set<dev_t> known_, skippedDevices_;
+    bool fromSystem_ = false;
 };
 
 }  // namespace tolvane

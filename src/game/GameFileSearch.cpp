@@ -68,7 +68,7 @@ void ReadFolder(Folder& folder, const platform::FileNameMatcher& matcher, const 
     const int fd = ::open(folder.host.c_str(), flags);
     if (fd < 0) return;
     struct stat self {};
-    if (::fstat(fd, &self) != 0 || ((top || self.st_dev != folder.parent->device) && mounts.Skips(fd, self.st_dev))) {
+    if (::fstat(fd, &self) != 0 || ((top || self.st_dev != folder.parent->device) && mounts.Skips(self.st_dev))) {
         ::close(fd);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/PrefixPaths.h"
+#include "platform/WineProgram.h"
 
 namespace tolvane {
 namespace {
@@ -76,14 +77,11 @@ bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, pla
 
     platform::StartCommand command;
     switch (KindOf(*host)) {
-    case ProgramKind::Windows:
-        command.program = "wine";
-        command.arguments = {platform::Utf8FromCp1252(windowsPath)};
-        break;
+    case ProgramKind::Windows: command = platform::WineCommand({platform::Utf8FromCp1252(windowsPath)}, {}); break;
     case ProgramKind::Host: command.program = host->string(); break;
     case ProgramKind::None: return false;
     }
-    command.environment = {{"WINEPREFIX", std::filesystem::absolute(prefix.root()).string()}};
+    command.environment.emplace_back("WINEPREFIX", std::filesystem::absolute(prefix.root()).string());
     return starter.Start(command);
 }
 

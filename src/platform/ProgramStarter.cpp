@@ -19,12 +19,13 @@
 extern char** environ;
 
 namespace tolvane::platform {
-namespace {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
+
+namespace {
 
 std::vector<std::string> MergedEnvironment(const StartCommand& command) {
     std::vector<std::string> out;

@@ -29,6 +29,9 @@ struct ProcessOptions {
     int outputFd = -1;
 };
 
+// Whether the path names a regular file this user may run (through links).
+bool IsExecutableFile(const std::string& path);
+
 // The file exec would run for the program: a path as it is, a bare name from PATH.
 std::optional<std::string> LocateProgram(const std::string& program);
 

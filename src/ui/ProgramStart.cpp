@@ -6,9 +6,15 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -43,14 +49,52 @@ bool DisplayAnswers() {
     return answers;
 }
 
+// Whether the Wayland display named so (a socket in XDG_RUNTIME_DIR, or a path) takes a
+// connection.
+bool WaylandAnswers(const std::string& display) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path =
+        display[0] == '/' ? display : std::string(runtime && *runtime ? runtime : "/nonexistent") + "/" + display;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// Whether the toolkit was asked for Wayland first (QT_QPA_PLATFORM "wayland", "wayland-egl",
+// "wayland;xcb", ...); otherwise it opens its window on X.
+bool WaylandAsked() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && std::string_view(platform).substr(0, 7) == "wayland";
+}
+
+// Whether this program runs where it was built (build/src/ui/tolvane, the build's
+// CMakeCache.txt two folders up), so in a source folder with its set-up script; installed,
+// it does not.
+bool StartedFromItsBuild() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return !ec && std::filesystem::exists(program.parent_path().parent_path().parent_path() / "CMakeCache.txt", ec);
+}
+
 std::string NoWindowLine(const QString& qtReason) {
-    const char* display = std::getenv("DISPLAY");
+    const bool wayland = WaylandAsked();
+    const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
+    const char* display = std::getenv(variable);
     const bool set = display && *display;
-    if (!set || !DisplayAnswers()) {
-        return std::string("tolvane: a display is needed to show the window, and ") +
-               (set ? "the display " + std::string(display) + " does not answer"
-                    : std::string("none is set (DISPLAY)")) +
-               "; on a machine without one, ./setup.sh run in Tolvane's source folder starts it on a virtual display\n";
+    if (!set || !(wayland ? WaylandAnswers(display) : DisplayAnswers())) {
+        std::string line = "tolvane: a display is needed to show the window, and ";
+        if (!set) line += std::string("none is set (") + variable + ")";
+        else line += std::string(wayland ? "the Wayland display " : "the display ") + display + " does not answer";
+        line += StartedFromItsBuild() ? "; on a machine without one, ./setup.sh run in Tolvane's source folder "
+                                        "starts it on a virtual display\n"
+                                      : "; start Tolvane in a desktop session\n";
+        return line;
     }
     return "tolvane: the window cannot open: " + qtReason.section(QLatin1Char('\n'), 0, 0).toStdString() + "\n";
 }

@@ -119,7 +119,9 @@ TEST_P(OutsideWriters, TheFileHoldsBothChangesOrTheWindowSaysWhyNot) {
     for (const auto& row : view.rows) rows.push_back(row.text);
     EXPECT_EQ(rows, c.expected.names);
     // The game reads the player's choice only where it was made.
-    if (c.player == Player::ChooseKelmfest) EXPECT_EQ(ReadServerChoice(prefix), c.told ? "" : "192.0.2.45");
+    if (c.player == Player::ChooseKelmfest) {
+        EXPECT_EQ(ReadServerChoice(prefix), c.told ? "" : "192.0.2.45");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"VfatStick", "43 29 8:33 / /media/player/STICK rw - vfat /dev/sdc1 rw", true},
         MountCase{"NtfsThroughFuse", "44 29 0:50 / /mnt/windows rw - fuseblk /dev/sda3 rw,user_id=0", true},
         MountCase{"Tmpfs", "45 29 0:51 / /tmp rw - tmpfs tmpfs rw", true},
+        MountCase{"ContainerRootOverlay", "60 59 0:60 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u", true},
+        MountCase{"SquashfsSnap", "61 29 7:3 / /snap/game/12 ro - squashfs /dev/loop3 ro", true},
         MountCase{"Nfs", "46 29 0:52 / /mnt/nas rw - nfs4 nas:/export rw,vers=4.2", false},
         MountCase{"Smb", "47 29 0:53 / /mnt/share rw - cifs //server/games rw,vers=3.1.1", false},
         MountCase{"Sshfs", "48 29 0:54 / /home/player/remote rw - fuse.sshfs player@host:/ rw", false},
@@ -149,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"MountPointWithABlank", "52 29 0:58 / /mnt/my\\040share rw - cifs //server/a rw", false},
         MountCase{"Proc", "53 29 0:5 / /proc rw - proc proc rw", false},
         MountCase{"DevAsTmpfs", "54 29 0:6 / /dev rw - tmpfs tmpfs rw", false},
-        MountCase{"Devtmpfs", "55 29 0:7 / /dev rw - devtmpfs udev rw", false}),
+        MountCase{"Devtmpfs", "55 29 0:7 / /dev rw - devtmpfs udev rw", false},
+        MountCase{"Cgroup2", "62 29 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw", false},
+        MountCase{"Autofs", "63 29 0:41 / /net rw - autofs systemd-1 rw,fd=29", false},
+        MountCase{"Ceph", "64 29 0:62 / /mnt/ceph rw - ceph 10.0.0.1:6789:/ rw,name=admin", false}),
     [](const ::testing::TestParamInfo<MountCase>& info) { return std::string(info.param.what); });
 
 TEST(ParseMountInfo, ReadsOptionalFieldsEscapesAndPassesOverNoise) {

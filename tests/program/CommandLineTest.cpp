@@ -111,6 +111,80 @@ TEST_F(ProgramFromATerminal, HelpNamesThePrefixInUseAndWhy) {
     EXPECT_FALSE(fs::exists(home / "games/b")) << "asking for help makes no prefix";
 }
 
+// The three lines of the help text that name the Wine in use, why, and its wineserver.
+std::string WineNow(const std::string& help) {
+    const std::size_t at = help.find("\nWine now: ");
+    if (at == std::string::npos) return {};
+    std::size_t end = at + 1;
+    for (int line = 0; line < 3; ++line) end = help.find('\n', end) + 1;
+    return help.substr(at + 1, end - at - 2);
+}
+
+// Which Wine the help names, and its wineserver: --wine means what WINE means and wins over
+// it; the wineserver is the one beside the Wine program, or beside the file its link leads to.
+TEST_F(ProgramFromATerminal, HelpNamesTheWineInUseAndWhy) {
+    const fs::path runner = home / "runners/wine 9 (own build)/bin";
+    const fs::path plain = home / "bin";
+    const fs::path links = home / "links";
+    for (const fs::path& folder : {runner, plain, links}) fs::create_directories(folder);
+    for (const fs::path& file : {runner / "wine", runner / "wineserver", plain / "wine", plain / "wineserver"}) {
+        tolvane::test::WriteFile(file, "#!/bin/sh\n");
+        fs::permissions(file, fs::perms::owner_all);
+    }
+    fs::create_symlink(runner / "wine", links / "wine");
+    struct Case {
+        const char* what;
+        QStringList args;
+        std::vector<std::pair<const char*, std::string>> vars;
+        std::string expected;
+    };
+    const std::string path = plain.string() + ":/usr/bin:/bin";
+    const std::vector<Case> cases = {
+        {"wine from PATH",
+         {},
+         {{"PATH", path}},
+         "Wine now: " + (plain / "wine").string() + "\n  (wine from PATH: WINE is not set)\n  its wineserver: " +
+             (plain / "wineserver").string() + " (beside it)"},
+        {"a game manager's Wine named by WINE",
+         {},
+         {{"PATH", path}, {"WINE", (runner / "wine").string()}},
+         "Wine now: " + (runner / "wine").string() +
+             "\n  (named by WINE)\n  its wineserver: " + (runner / "wineserver").string() + " (beside it)"},
+        {"--wine, relative, over WINE",
+         {"--wine", "runners/wine 9 (own build)/bin/wine"},
+         {{"PATH", path}, {"WINE", (plain / "wine").string()}},
+         "Wine now: " + (runner / "wine").string() +
+             "\n  (named by --wine)\n  its wineserver: " + (runner / "wineserver").string() + " (beside it)"},
+        {"a link to a Wine with no wineserver beside the link",
+         {},
+         {{"PATH", path}, {"WINE", (links / "wine").string()}},
+         "Wine now: " + (links / "wine").string() + "\n  (named by WINE)\n  its wineserver: " +
+             (runner / "wineserver").string() + " (beside the file its link leads to)"},
+        {"WINESERVER wins",
+         {},
+         {{"PATH", path}, {"WINE", (runner / "wine").string()}, {"WINESERVER", "/opt/other/wineserver"}},
+         "Wine now: " + (runner / "wine").string() +
+             "\n  (named by WINE)\n  its wineserver: /opt/other/wineserver (named by WINESERVER)"},
+        {"a value with blanks and a semicolon is one file name",
+         {},
+         {{"PATH", path}, {"WINE", "wine; touch " + (home / "touched").string()}},
+         "Wine now: wine; touch " + (home / "touched").string() +
+             "\n  (no program there; named by WINE)\n  its wineserver: the one Wine finds itself (none beside it)"},
+        {"no wine in PATH",
+         {},
+         {{"PATH", links.string() + "/none"}},
+         "Wine now: wine\n  (not found in PATH; wine from PATH: WINE is not set)\n  its wineserver: the one Wine "
+         "finds itself (none beside it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun help = Start(c.args + QStringList{QStringLiteral("--help")}, c.vars);
+        ASSERT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(WineNow(help.out), c.expected) << help.out;
+    }
+    EXPECT_FALSE(fs::exists(home / "touched"));
+}
+
 TEST_F(ProgramFromATerminal, AWrongCommandLineIsRefusedWithStatusTwo) {
     struct Case {
         QStringList args;
@@ -123,6 +197,8 @@ TEST_F(ProgramFromATerminal, AWrongCommandLineIsRefusedWithStatusTwo) {
         {{"servers.txt"}, "Unexpected argument 'servers.txt'"},
         {{"--prefix"}, "Missing value after '--prefix'"},
         {{"--prefix="}, "--prefix needs a folder"},
+        {{"--wine"}, "Missing value after '--wine'"},
+        {{"--wine="}, "--wine needs the path of a Wine program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -154,6 +230,18 @@ TEST_F(ProgramFromATerminal, WithoutADisplayOneLineSaysSoAndItEnds) {
         {"a display nobody serves", {{"DISPLAY", ":" + std::to_string(free)}}, {}, "does not answer"},
         {"the toolkit asked for X", {{"QT_QPA_PLATFORM", "xcb"}}, {}, "none is set (DISPLAY)"},
         {"with a prefix", {}, {"--prefix", QString::fromStdString((home / "p").string())}, "none is set (DISPLAY)"},
+        // Asked for Wayland, the line names Wayland's variable, whatever DISPLAY holds.
+        {"Wayland asked for", {{"QT_QPA_PLATFORM", "wayland"}}, {}, "none is set (WAYLAND_DISPLAY)"},
+        {"Wayland first, then X",
+         {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":" + std::to_string(free)}},
+         {},
+         "none is set (WAYLAND_DISPLAY)"},
+        {"a Wayland display nobody serves",
+         {{"QT_QPA_PLATFORM", "wayland"},
+          {"WAYLAND_DISPLAY", "wayland-tolvane-none"},
+          {"XDG_RUNTIME_DIR", home.string()}},
+         {},
+         "the Wayland display wayland-tolvane-none does not answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +252,8 @@ TEST_F(ProgramFromATerminal, WithoutADisplayOneLineSaysSoAndItEnds) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.rfind("tolvane: a display is needed", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        // Run where it was built, the set-up script is at hand (installed, it is not: see
+        // PackageTest).
         EXPECT_NE(run.err.find("./setup.sh run"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(home / "p")) << "no prefix is made where no window can open";

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/ProgramStarter.h"
+#include "platform/WineProgram.h"
 #include "platform/registry/RegAtomicFile.h"
 
 #include <chrono>
@@ -38,13 +39,13 @@ bool Locked(const fs::path& lockFile) {
     return held;
 }
 
-// Runs wine with the prefix and waits for it, the window kept alive meanwhile; no shell is
-// involved. The exit status, or -1 when wine could not be run or did not end in time.
+// Runs Wine (the one WineCommand names) with the prefix and waits for it, the window kept alive
+// meanwhile; no shell is involved. The exit status, or -1 when wine could not be run or did not
+// end in time.
 int RunWine(const fs::path& prefix, std::vector<std::string> args) {
     // Wine reads its arguments in the locale's encoding: make that UTF-8.
-    const StartCommand command{"wine",
-                               std::move(args),
-                               {{"WINEPREFIX", prefix.string()}, {"LC_ALL", "C.UTF-8"}, {"WINEDEBUG", "-all"}}};
+    const StartCommand command =
+        WineCommand(std::move(args), {{"WINEPREFIX", prefix.string()}, {"LC_ALL", "C.UTF-8"}, {"WINEDEBUG", "-all"}});
     ProcessOptions options;
     options.quiet = true;
     const pid_t wine = StartProcess(command, options);
