@@ -164,14 +164,21 @@ TEST(ProcessStarter, ReportsWhatCannotBeStarted) {
 TEST(ProcessStarter, WaitsForAQuietChildWhileTheWindowWorks) {
     Scratch s;
     const fs::path program = s.dir / "answers.sh";
-    WriteScript(program, "read line; echo \"in:$line out:$1\"; echo noise >&2; sleep 0.3; exit 3\n");
+    // It works until the window's task has run a few times: the task runs while it waits.
+    const fs::path enough = s.dir / "tasks ran";
+    WriteScript(program,
+                "read line; echo \"in:$line out:$1\"; echo noise >&2\n"
+                "while [ ! -e '" +
+                    enough.string() + "' ]; do sleep 0.01; done; exit 3\n");
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     ProcessOptions options;
     options.quiet = true;
     options.outputFd = out[1];
     int tasks = 0;
-    SetWhileWaiting([&tasks](std::chrono::milliseconds) { ++tasks; });
+    SetWhileWaiting([&tasks, &enough](std::chrono::milliseconds) {
+        if (++tasks == 6) WriteFile(enough, "");
+    });
 
     const pid_t child = StartProcess({program.string(), {"a b"}, {}}, options);
     close(out[1]);
