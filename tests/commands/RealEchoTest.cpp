@@ -72,12 +72,23 @@ int RatedMilliseconds(const std::string& status) {
     return std::stoi(status.substr(colon + 2));
 }
 
+// The status reads the rating of a real round trip: one that took at least `least` and no
+// longer than the whole click. A busy machine adds to the time; the band is the one of the
+// time measured.
+void ExpectRatedRoundTrip(const WindowPing& ping, std::chrono::milliseconds least) {
+    const int ms = RatedMilliseconds(ping.status);
+    EXPECT_GE(ms, least.count()) << ping.status;
+    EXPECT_LE(ms, std::chrono::ceil<std::chrono::milliseconds>(ping.took).count()) << ping.status;
+    if (ms >= 0) {
+        EXPECT_EQ(ping.status, RatePing(ms));
+    }
+}
+
 TEST(RealEcho, LoopbackAnswersAndRatesExcellent) {
     if (!IcmpEcho().Available()) GTEST_SKIP() << "this system grants no kind of ICMP socket to this user";
     const WindowPing ping = PingFromWindow("127.0.0.1");
     EXPECT_EQ(ping.setupError, "");
-    EXPECT_EQ(ping.status.rfind("Ping is excellant: ", 0), 0u) << ping.status;
-    EXPECT_GE(RatedMilliseconds(ping.status), 0) << ping.status;
+    ExpectRatedRoundTrip(ping, 0ms);
 }
 
 std::unique_ptr<NetNamespace> MakeNamespace(std::string& whyNot) {
@@ -128,10 +139,9 @@ TEST_P(EchoInNamespace, DelayedRepliesAreRatedInTheirBands) {
     for (const auto& c : cases) {
         EchoResponder responder(*ns, {{EchoResponder::Kind::Genuine, c.delay}});
         const WindowPing ping = Ping();
-        EXPECT_EQ(ping.status.rfind(c.rating, 0), 0u) << c.delay.count() << "ms: " << ping.status;
-        if (c.delay < 2500ms) {
-            EXPECT_GE(RatedMilliseconds(ping.status), c.delay.count()) << ping.status;
-        }
+        SCOPED_TRACE(std::to_string(c.delay.count()) + "ms, on an idle machine " + c.rating);
+        if (c.delay < 2500ms) ExpectRatedRoundTrip(ping, c.delay);
+        else EXPECT_EQ(ping.status, c.rating);
         EXPECT_EQ(responder.RequestsSeen(), 1) << "one click, one request";
     }
 }
@@ -141,7 +151,8 @@ TEST_P(EchoInNamespace, StrayRepliesAreIgnored) {
     for (Kind stray : {Kind::WrongIdentifier, Kind::WrongSequence, Kind::WrongSource}) {
         EchoResponder responder(*ns, {{stray, 0ms}, {Kind::Genuine, 300ms}});
         const WindowPing ping = Ping();
-        EXPECT_EQ(ping.status.rfind("Ping is good: ", 0), 0u) << static_cast<int>(stray) << ": " << ping.status;
+        SCOPED_TRACE(static_cast<int>(stray));
+        ExpectRatedRoundTrip(ping, 300ms);
     }
 }
 
@@ -177,7 +188,7 @@ TEST(EchoSocketChoice, FallsBackToRawAndSurvivesRefusalOfBoth) {
         if (c.available) {
             EXPECT_EQ(ping.kind, c.kind);
             EXPECT_EQ(ping.setupError, "");
-            EXPECT_EQ(ping.status.rfind("Ping is excellant: ", 0), 0u) << ping.status;
+            ExpectRatedRoundTrip(ping, 0ms);
         } else {
             EXPECT_EQ(ping.setupError, "Unable to get ping handle");
             EXPECT_EQ(ping.status, "IP is not currently available");

@@ -46,19 +46,33 @@ TEST(WindowCues, HoverClickAndErrorAreHeardInTurn) {
     MoveTo(form, {8, 60});  // the background picture: the hover sound is armed
 
     ASSERT_TRUE(server.StartRecording(&error)) << error;
+    const std::vector<test::Samples> clips = test::CueClips();
+    // Until the last sound the recording holds is the cue's, whole: the window has taken the
+    // events and played what they called for.
+    const auto heardWhole = [&](Cue cue) {
+        return server.ListenUntil(server.Recorded().size(), 10000, [&](const test::Samples& recording) {
+            const std::vector<test::HeardClip> heard = test::IdentifyClips(recording, clips);
+            return !heard.empty() && heard.back().clip == static_cast<int>(cue) && heard.back().whole;
+        });
+    };
     MoveTo(form, test::Find<THyperLabel>(form, "BtnAdd")->geometry().center());  // onto a label-button: the hover sound
-    QTest::qWait(150);
+    ASSERT_TRUE(heardWhole(Cue::MouseOver));
     Pointer({QStringLiteral("click"), QStringLiteral("1")});  // Add: the click, and the panel opens
-    QTest::qWait(400);
+    ASSERT_TRUE(heardWhole(Cue::ButtonClick));
     ASSERT_TRUE(test::Find<QFrame>(form, "AddPanel")->isVisible());
     // OK with both boxes empty: the error twice in one go, the first cut off by the second.
     MoveTo(form, test::Find<QFrame>(form, "AddPanel")
                      ->mapTo(&form, test::Find<THyperLabel>(form, "BtnOk")->geometry().center()));
     Pointer({QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(500);
-    const std::vector<test::HeardClip> heard = test::IdentifyClips(server.StopRecording(), test::CueClips());
+    ASSERT_TRUE(heardWhole(Cue::Error));
+    std::vector<test::HeardClip> heard = test::IdentifyClips(server.StopRecording(), clips);
 
     const std::string got = "heard:\n" + test::Describe(heard, test::kCueNames, test::kCueRate);
+    // The first error is cut before it starts; where the machine held the window up between
+    // the two, it is heard for a moment, cut where the second begins.
+    if (heard.size() == 4 && heard[2].clip == static_cast<int>(Cue::Error) && heard[2].CutOff() &&
+        heard[2].at + heard[2].length <= heard[3].at + 32)
+        heard.erase(heard.begin() + 2);
     ASSERT_EQ(heard.size(), 3u) << got;
     const std::vector<Cue> expected{Cue::MouseOver, Cue::ButtonClick, Cue::Error};
     for (std::size_t i = 0; i < heard.size(); ++i) {

@@ -68,7 +68,9 @@ TEST(HostLookup, HostNameResolvesLaterOnTheWindowThread) {
     EXPECT_TRUE(window.PingVisible());
     EXPECT_EQ(window.ping->LookupResult(), "127.0.0.1");
     if (window.ping->SetupError().empty()) {
-        EXPECT_EQ(window.view.status.rfind("Ping is excellant: ", 0), 0u) << window.view.status;
+        // Rated, in whatever band a busy machine's round trip falls.
+        EXPECT_EQ(window.view.status.rfind("Ping is ", 0), 0u) << window.view.status;
+        EXPECT_TRUE(window.view.status.ends_with("ms")) << window.view.status;
     }
 }
 

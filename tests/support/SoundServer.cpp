@@ -1,7 +1,10 @@
 #include "SoundServer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <cstdlib>
+#include <fstream>
 
 #include "TempPrefix.h"
 
@@ -10,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kUnset = "\x01";
+// How long a step that should take a moment may take before the test counts it as hung.
+constexpr int kHangMs = 60000;
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
@@ -74,15 +79,16 @@ bool SoundServer::Start(std::string* error) {
                    QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
                    QStringLiteral("--disallow-exit"), QStringLiteral("--log-target=stderr"), QStringLiteral("-n"),
                    QStringLiteral("-F"), Q(dir_ / "server.pa")});
-    if (!server_.waitForStarted(5000)) {
+    if (!server_.waitForStarted(kHangMs)) {
         *error = "pulseaudio did not start: " + server_.errorString().toStdString();
         return false;
     }
-    // Ready once a client can ask it something.
-    for (int i = 0; i < 100; ++i) {
+    // Ready once a client can ask it something. The limit only keeps a server that never
+    // answers from holding the test up for ever.
+    for (QDeadlineTimer limit(kHangMs); !limit.hasExpired();) {
         QProcess info;
         info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        if (info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0)
+        if (info.waitForFinished(kHangMs) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0)
             return true;
         if (server_.state() == QProcess::NotRunning) break;
         QThread::msleep(50);
@@ -106,19 +112,20 @@ void SoundServer::Stop() {
 bool SoundServer::StartRecording(std::string* error) {
     const fs::path file = dir_ / "recording.raw";
     fs::remove(file);
+    recorded_.clear();
     recorder_.setStandardOutputFile(Q(file));
     recorder_.setStandardErrorFile(Q(dir_ / "recorder.log"));
     recorder_.start(QStringLiteral("parec"),
                     {QStringLiteral("--device=tolvane_test.monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                      QStringLiteral("--rate=%1").arg(sampleRate_), QStringLiteral("--latency-msec=10")});
-    if (!recorder_.waitForStarted(5000)) {
+    if (!recorder_.waitForStarted(kHangMs)) {
         *error = "parec did not start: " + recorder_.errorString().toStdString();
         return false;
     }
     // The monitor of a running null sink delivers silence when nothing plays: recording has
     // begun once the first samples are in the file.
-    for (int i = 0; i < 200; ++i) {
+    for (QDeadlineTimer limit(kHangMs); !limit.hasExpired();) {
         std::error_code ec;
         if (fs::exists(file, ec) && fs::file_size(file, ec) > 0) return true;
         if (recorder_.state() == QProcess::NotRunning) break;
@@ -139,6 +146,29 @@ std::vector<std::int16_t> SoundServer::StopRecording() {
         samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                                (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return samples;
+}
+
+const std::vector<std::int16_t>& SoundServer::Recorded() {
+    std::ifstream in(dir_ / "recording.raw", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(recorded_.size() * 2));
+    // Whole samples only: the recorder may be in the middle of writing one.
+    char pair[2];
+    while (in.read(pair, 2))
+        recorded_.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(pair[0]) |
+                                                      (static_cast<unsigned char>(pair[1]) << 8)));
+    return recorded_;
+}
+
+bool SoundServer::ListenUntil(std::size_t from, int limitMs,
+                              const std::function<bool(const std::vector<std::int16_t>&)>& heard) {
+    const std::size_t limit = from + static_cast<std::size_t>(limitMs) * static_cast<std::size_t>(sampleRate_) / 1000;
+    for (;;) {
+        const std::vector<std::int16_t>& so = Recorded();
+        if (heard(so)) return true;
+        if (so.size() > limit || recorder_.state() == QProcess::NotRunning) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
 }
 
 std::string SoundServer::Log() const {

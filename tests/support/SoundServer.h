@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ public:
     bool StartRecording(std::string* error);
     std::vector<std::int16_t> StopRecording();
 
+    // What the recording holds so far. The recording runs on the sink's own clock: a sample in
+    // it was played before it could be read here, so its length when a cue is played is a
+    // place the cue cannot have begun before.
+    const std::vector<std::int16_t>& Recorded();
+
+    // Waits, running the event loop, until heard holds for the recording so far; false when the
+    // recording ran on for limitMs of its own time past the sample from without it, or ended.
+    bool ListenUntil(std::size_t from, int limitMs, const std::function<bool(const std::vector<std::int16_t>&)>& heard);
+
     // What the server wrote to its log, for a failing test's message.
     std::string Log() const;
 
@@ -42,6 +52,7 @@ private:
     int sampleRate_;
     QProcess server_;
     QProcess recorder_;
+    std::vector<std::int16_t> recorded_;           // what Recorded has read of the recording
     std::map<std::string, std::string> savedEnv_;  // "\x01" where the variable was unset
 };
 

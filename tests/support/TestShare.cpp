@@ -98,9 +98,14 @@ TestShare::~TestShare() {
 }
 
 std::vector<std::string> TestShare::Requests() const {
-    std::vector<std::string> lines = Lines(log_);
-    if (lines.size() <= linesAtMount_) return {};
-    return {lines.begin() + static_cast<std::ptrdiff_t>(linesAtMount_), lines.end()};
+    const std::vector<std::string> lines = Lines(log_);
+    // Each line: the asking process, then the request. Other programs on the machine may
+    // look into the mount too (anything that walks the file system): theirs are not counted.
+    const std::string mine = std::to_string(::getpid()) + " ";
+    std::vector<std::string> requests;
+    for (std::size_t i = linesAtMount_; i < lines.size(); ++i)
+        if (lines[i].starts_with(mine)) requests.push_back(lines[i].substr(mine.size()));
+    return requests;
 }
 
 }  // namespace tolvane::test

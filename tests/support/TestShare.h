@@ -28,7 +28,7 @@ public:
     TestShare& operator=(const TestShare&) = delete;
 
     bool mounted() const { return mounted_; }
-    // The requests ("readdir /Inner", ...) made since it was mounted.
+    // The requests ("readdir /Inner", ...) this process made since it was mounted.
     std::vector<std::string> Requests() const;
 
 private:

@@ -253,13 +253,16 @@ std::optional<GameRead> WaitForGameRead(const fs::path& prefix, std::chrono::sec
 RunningWindowsProgram::RunningWindowsProgram(const fs::path& prefix)
     : prefix_(prefix), stopFile_(MakeTempDir("hold") / "stop") {
     pid_ = Spawn({"wine", TOLVANE_SERVER_LIST_READER, "hold", WindowsName(stopFile_)}, WineEnv(prefix), -1);
-    // Up once the wineserver runs and the program has been running a moment.
-    for (int i = 0; i < 600 && pid_ > 0; ++i) {
+    // Up once the program says it runs (it is a client of the prefix's wineserver then) and
+    // the wineserver is there. The limit only keeps a start that never comes from hanging.
+    const fs::path up = stopFile_.string() + ".up";
+    for (int i = 0; i < 1200 && pid_ > 0; ++i) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             break;
         }
-        if (tolvane::platform::reg::WineServerRunning(prefix_) && i >= 10) {
+        std::error_code ec;
+        if (fs::exists(up, ec) && tolvane::platform::reg::WineServerRunning(prefix_)) {
             running_ = true;
             break;
         }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +20,6 @@ namespace {
 using test::HeardClip;
 using test::IdentifyClips;
 using test::Samples;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = test::kCueRate;
 
@@ -93,12 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"mouse-over whole", "a sound that is none of the clips"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One cue of a series, and how long to wait before the next; 0: the next comes in the same
-// turn of the event loop, as when one handler plays two cues.
+// One cue of a series, and when the next comes: in the same turn of the event loop (0, as when
+// one handler plays two cues), or once the recording holds that many milliseconds of the
+// sound from where this cue began. The time is the recording's own: how fast the machine is
+// changes only how late the next cue comes after that, never how early.
 struct Step {
     Cue cue;
     int thenMs;
 };
+constexpr int kSameTurn = 0;
 
 // The series: every cue whole on its own, then the successions that cut one cue with the next.
 std::vector<Step> Series() {
@@ -121,12 +123,12 @@ std::vector<Step> Series() {
     };
 }
 
-// Whether a cue was heard as it should have been, judged from when each cue was really played.
-struct Expected {
-    int clip;
-    bool whole;   // heard to its end
-    bool either;  // played so close to the clip's end that whole or cut are both right
-};
+// How far the sample positions of the identification may stray: one block it follows a clip by.
+constexpr std::size_t kSlack = 32;
+// How much of a sound the identification needs to tell which clip it is.
+constexpr std::size_t kToTell = 300;
+// How long, of the recording's time, a cue may take to be heard at all before the test gives up.
+constexpr int kNeverHeardMs = 10000;
 
 class CueSound : public ::testing::Test {
 protected:
@@ -135,16 +137,38 @@ protected:
         ASSERT_TRUE(server.Start(&error)) << error;
     }
 
-    std::vector<HeardClip> Record(const std::vector<Step>& steps, std::vector<double>* playedAtMs) {
+    // Plays the series; playedAt: how much the recording held as each cue was played.
+    std::vector<HeardClip> Record(const std::vector<Step>& steps, std::vector<std::size_t>* playedAt) {
         std::string error;
         EXPECT_TRUE(server.StartRecording(&error)) << error;
-        const auto begin = Clock::now();
+        std::size_t before = 0;  // where the sound before began
         for (const Step& step : steps) {
-            playedAtMs->push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            const std::size_t played = server.Recorded().size();
+            playedAt->push_back(played);
             player->PlayCue(step.cue);
-            if (step.thenMs) QTest::qWait(step.thenMs);
+            if (step.thenMs == kSameTurn) continue;
+            // This cue's sound: the last one heard, begun where it was played or later (before
+            // it there may be a moment of a cue played in the same turn).
+            const std::size_t wait =
+                std::max<std::size_t>(static_cast<std::size_t>(step.thenMs) * kRate / 1000, kToTell);
+            std::size_t begun = 0;
+            const bool heard = server.ListenUntil(played, kNeverHeardMs, [&](const Samples& recording) {
+                const Samples since(recording.begin() + static_cast<std::ptrdiff_t>(before), recording.end());
+                const std::vector<HeardClip> sounds = IdentifyClips(since, clips);
+                if (sounds.empty()) return false;
+                const HeardClip& last = sounds.back();
+                if (before + last.at < played || last.clip != static_cast<int>(step.cue) || last.from != 0)
+                    return false;
+                begun = before + last.at;
+                return recording.size() >= begun + wait;
+            });
+            if (!heard) {
+                ADD_FAILURE() << "cue " << playedAt->size() << " was never heard:\n"
+                              << test::Describe(IdentifyClips(server.StopRecording(), clips), test::kCueNames, kRate);
+                return {};
+            }
+            before = begun;
         }
-        QTest::qWait(300);  // the last one to its end, and into the recording
         return IdentifyClips(server.StopRecording(), clips);
     }
 
@@ -155,53 +179,66 @@ protected:
 
 TEST_F(CueSound, EveryCueIsHeardWholeOrCutOffWhereTheNextBegins) {
     const std::vector<Step> steps = Series();
-    std::vector<double> at;
-    const std::vector<HeardClip> heard = Record(steps, &at);
+    std::vector<std::size_t> playedAt;
+    const std::vector<HeardClip> heard = Record(steps, &playedAt);
+    ASSERT_FALSE(HasFailure());
     const std::string got = "heard:\n" + test::Describe(heard, test::kCueNames, kRate) + server.Log();
 
-    // What should have been heard: a cue played in the same turn as the next is cut before it
-    // starts; one followed sooner than its length is cut where the next begins.
-    std::vector<Expected> expected;
-    std::vector<double> expectedAt;
+    // Each sound against the cue it was played for, in order: it begins where the cue was
+    // played or later, from the clip's beginning, and ends before the next sound begins.
+    std::size_t j = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("cue " + std::to_string(i + 1) + " of " + std::to_string(steps.size()));
         const int clip = static_cast<int>(steps[i].cue);
-        const double lengthMs = double(clips[static_cast<std::size_t>(clip)].size()) * 1000 / kRate;
-        const double gap = i + 1 < steps.size() ? at[i + 1] - at[i] : 1e9;
-        if (steps[i].thenMs == 0 && i + 1 < steps.size()) continue;
-        expected.push_back({clip, gap >= lengthMs, std::abs(gap - lengthMs) < 25});
-        expectedAt.push_back(at[i]);
-    }
-
-    ASSERT_EQ(heard.size(), expected.size()) << got;
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        SCOPED_TRACE("sound " + std::to_string(i + 1) + " of " + std::to_string(heard.size()));
-        const HeardClip& h = heard[i];
-        ASSERT_EQ(h.clip, expected[i].clip) << got;
+        const bool sameTurn = steps[i].thenMs == kSameTurn && i + 1 < steps.size();
+        if (sameTurn) {
+            // Cut before it could start; or, when the machine held up the player between the
+            // two, heard for a moment and cut where the next begins.
+            const bool glimpse = j + 1 < heard.size() && heard[j].clip == clip && heard[j].CutOff() &&
+                                 heard[j + 1].clip == static_cast<int>(steps[i + 1].cue) && heard[j + 1].whole;
+            if (!glimpse) continue;
+        }
+        ASSERT_LT(j, heard.size()) << got;
+        const HeardClip& h = heard[j];
+        ASSERT_EQ(h.clip, clip) << got;
         EXPECT_EQ(h.from, 0u) << got;
-        if (!expected[i].either) {
-            EXPECT_EQ(h.whole, expected[i].whole) << got;
+        EXPECT_GE(h.at + kSlack, playedAt[i]) << got;
+        const std::size_t end = h.at + h.length;
+        if (j + 1 < heard.size()) {
+            EXPECT_LE(end, heard[j + 1].at + kSlack) << got;
         }
-        if (i + 1 == heard.size()) continue;
-        const HeardClip& next = heard[i + 1];
-        // It starts when it was played, counted from the sound before.
-        EXPECT_NEAR(double(next.at - h.at) * 1000 / kRate, expectedAt[i + 1] - expectedAt[i], 40) << got;
-        // A cut sound stops where the next begins.
-        if (!h.whole) {
-            EXPECT_NEAR((double(next.at) - double(h.at + h.length)) * 1000 / kRate, 0, 40) << got;
+        const std::size_t waited = static_cast<std::size_t>(steps[i].thenMs) * kRate / 1000;
+        if (i + 1 == steps.size() || (!sameTurn && waited >= clips[static_cast<std::size_t>(clip)].size())) {
+            // The next came only once the recording held all of it.
+            EXPECT_TRUE(h.whole) << got;
+        } else if (!h.whole) {
+            // Cut no sooner than the next cue was played. Whether it is cut at all depends on
+            // how soon after that the sound server took the next one; a busy machine may leave
+            // it whole.
+            EXPECT_GE(end + kSlack, playedAt[i + 1]) << got;
         }
+        ++j;
     }
+    // Nothing else: in particular no cue played in the same turn as the next heard whole, as
+    // a cue held back until the one before it ended would be.
+    EXPECT_EQ(j, heard.size()) << "sounds nobody played\n" << got;
 }
 
-// Plays the error cue until it is heard whole and alone, for at most about ten seconds; how
-// many tries that took, or 0 when it never was.
+// Plays the error cue until it is heard whole and alone, at most 25 times; a try that the
+// recording holds a second of without it counts as silent. How many tries that took, or 0
+// when it never was.
 int TriesUntilHeard(test::SoundServer& server, CuePlayer& player, const std::vector<Samples>& clips) {
     for (int tries = 1; tries <= 25; ++tries) {
         std::string error;
         if (!server.StartRecording(&error)) return 0;
+        const std::size_t played = server.Recorded().size();
         player.PlayCue(Cue::Error);
-        QTest::qWait(400);
-        const std::vector<HeardClip> heard = IdentifyClips(server.StopRecording(), clips);
-        if (heard.size() == 1 && heard[0].clip == static_cast<int>(Cue::Error) && heard[0].whole) return tries;
+        const bool heard = server.ListenUntil(played, 1000, [&clips](const Samples& recording) {
+            const std::vector<HeardClip> heard = IdentifyClips(recording, clips);
+            return heard.size() == 1 && heard[0].clip == static_cast<int>(Cue::Error) && heard[0].whole;
+        });
+        server.StopRecording();
+        if (heard) return tries;
     }
     return 0;
 }

@@ -11,8 +11,9 @@
  *   reader                      (started as the game) writes server-list.txt beside itself
  *   reader read FILE [64]       writes FILE; with 64, reads the 64-bit view instead
  *   reader value FILE KEY NAME  the same for any value of HKEY_LOCAL_MACHINE
- *   reader hold FILE            stays running until FILE exists (at most five minutes),
- *                               which keeps the prefix's Wine server up
+ *   reader hold FILE            makes FILE.up once it runs, then stays running until FILE
+ *                               exists (at most five minutes), which keeps the prefix's Wine
+ *                               server up
  */
 #include <windows.h>
 #include <stdio.h>
@@ -44,6 +45,11 @@ static int WriteResult(const char* file, REGSAM view, const char* keyPath, const
 }
 
 static int Hold(const char* stopFile) {
+    char up[MAX_PATH + 16];
+    snprintf(up, sizeof up, "%s.up", stopFile);
+    FILE* mark = fopen(up, "wb");
+    if (!mark) return 2;
+    fclose(mark);
     for (int waited = 0; waited < 300 * 20; ++waited) {
         if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) return 0;
         Sleep(50);

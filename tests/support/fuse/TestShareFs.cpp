@@ -6,7 +6,7 @@
 //
 // Its root holds the named empty files and a folder "Inner" holding them too. Listing a
 // folder takes N milliseconds. Every request the kernel passes on is written to FILE, one
-// line each, so a test can tell whether anything looked inside. It runs in the foreground
+// line each with the process that asked, so a test can tell whether anything looked inside. It runs in the foreground
 // and unmounts itself when it ends.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
@@ -36,10 +36,26 @@ Share& TheShare() {
     return share;
 }
 
+// The process the asking thread belongs to (the kernel names the thread), or 0 where none
+// did or it is gone already.
+long AskingProcess() {
+    const fuse_context* context = fuse_get_context();
+    if (!context || context->pid <= 0) return 0;
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(context->pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    long process = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Tgid: %ld", &process) == 1) break;
+    std::fclose(status);
+    return process;
+}
+
 void Note(const char* request, const char* path) {
+    const long process = AskingProcess();
     Share& share = TheShare();
     std::lock_guard lock(share.logLock);
-    std::fprintf(share.log, "%s %s\n", request, path);
+    std::fprintf(share.log, "%ld %s %s\n", process, request, path);
     std::fflush(share.log);
 }
 
