@@ -39,6 +39,7 @@ void Commands::HidePanel() {
 
 void Commands::Start() {
     store_.OpenServerFile();
+    RemoveLeftoversOfChoices(prefix_);
     MatchRegistryServer();
     RefreshServerList(store_, view_);
 }
