@@ -59,6 +59,7 @@ void Commands::TellTableChanged() {
 
 void Commands::Start() {
     store_.OpenServerFile();
+    RemoveLeftoversOfChoices(prefix_);
     MatchRegistryServer();
     RefreshServerList(store_, view_);
 }

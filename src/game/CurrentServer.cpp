@@ -1,5 +1,6 @@
 #include "game/CurrentServer.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/registry/Registry.h"
 
 namespace tolvane {
@@ -14,6 +15,10 @@ void WriteServerChoice(const platform::Prefix& prefix, const std::string& addres
     platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
     registry.OpenKey(kBattleNetKey, true);
     registry.WriteString(kServerListValue, address);
+}
+
+void RemoveLeftoversOfChoices(const platform::Prefix& prefix) {
+    platform::RemoveLeftoverTemporaries(prefix.systemReg());
 }
 
 }  // namespace tolvane

@@ -19,4 +19,8 @@ std::string ReadServerChoice(const platform::Prefix& prefix);
 // it. Throws platform::RegistryError when the value cannot be written.
 void WriteServerChoice(const platform::Prefix& prefix, const std::string& address);
 
+// Removes what writes of the registry file that were cut short (a kill, a power cut) left
+// beside it; a write still running is left alone.
+void RemoveLeftoversOfChoices(const platform::Prefix& prefix);
+
 }  // namespace tolvane

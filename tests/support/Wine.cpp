@@ -250,23 +250,24 @@ std::optional<GameRead> WaitForGameRead(const fs::path& prefix, std::chrono::sec
     return std::nullopt;
 }
 
-RunningWindowsProgram::RunningWindowsProgram(const fs::path& prefix)
+RunningWindowsProgram::RunningWindowsProgram(const fs::path& prefix, Until until)
     : prefix_(prefix), stopFile_(MakeTempDir("hold") / "stop") {
-    pid_ = Spawn({"wine", TOLVANE_SERVER_LIST_READER, "hold", WindowsName(stopFile_)}, WineEnv(prefix), -1);
-    // Up once the program says it runs (it is a client of the prefix's wineserver then) and
-    // the wineserver is there. The limit only keeps a start that never comes from hanging.
-    const fs::path up = stopFile_.string() + ".up";
-    for (int i = 0; i < 1200 && pid_ > 0; ++i) {
+    const fs::path ready = stopFile_.parent_path() / "running";
+    pid_ = Spawn({"wine", TOLVANE_SERVER_LIST_READER, "hold", WindowsName(stopFile_), WindowsName(ready)},
+                 WineEnv(prefix), -1);
+    // The limit only ends a wait for a program that never comes up.
+    for (int i = 0; i < 2400 && pid_ > 0; ++i) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             break;
         }
-        std::error_code ec;
-        if (fs::exists(up, ec) && tolvane::platform::reg::WineServerRunning(prefix_)) {
+        const bool up = until == Until::ProgramRunning ? fs::exists(ready)
+                                                       : tolvane::platform::reg::WineServerRunning(prefix_);
+        if (up) {
             running_ = true;
             break;
         }
-        ::usleep(50 * 1000);
+        ::usleep(until == Until::ProgramRunning ? 50 * 1000 : 1000);
     }
 }
 

@@ -71,11 +71,14 @@ std::optional<GameRead> WaitForGameRead(const std::filesystem::path& prefix,
                                         std::chrono::seconds limit = std::chrono::seconds(90));
 
 // A Windows program that stays running, as the game does while it is played, and so keeps
-// the prefix's wineserver up. The constructor returns once the wineserver runs; the
-// destructor ends the program and waits until the wineserver has written the registry and gone.
+// the prefix's wineserver up. The constructor returns once the program runs (its wineserver
+// has loaded the registry by then), or with WineServerStarted once the wineserver holds its
+// lock, which it takes before it loads the registry; the destructor ends the program and waits
+// until the wineserver has written the registry and gone.
 class RunningWindowsProgram {
 public:
-    explicit RunningWindowsProgram(const std::filesystem::path& prefix);
+    enum class Until { ProgramRunning, WineServerStarted };
+    explicit RunningWindowsProgram(const std::filesystem::path& prefix, Until until = Until::ProgramRunning);
     ~RunningWindowsProgram();
     RunningWindowsProgram(const RunningWindowsProgram&) = delete;
     RunningWindowsProgram& operator=(const RunningWindowsProgram&) = delete;

@@ -11,9 +11,9 @@
  *   reader                      (started as the game) writes server-list.txt beside itself
  *   reader read FILE [64]       writes FILE; with 64, reads the 64-bit view instead
  *   reader value FILE KEY NAME  the same for any value of HKEY_LOCAL_MACHINE
- *   reader hold FILE            makes FILE.up once it runs, then stays running until FILE
- *                               exists (at most five minutes), which keeps the prefix's Wine
- *                               server up
+ *   reader hold FILE [READY]    stays running until FILE exists (at most five minutes),
+ *                               which keeps the prefix's Wine server up; first creates
+ *                               READY, when given, to say that it runs
  */
 #include <windows.h>
 #include <stdio.h>
@@ -44,12 +44,12 @@ static int WriteResult(const char* file, REGSAM view, const char* keyPath, const
     return MoveFileExA(partial, file, MOVEFILE_REPLACE_EXISTING) ? 0 : 2;
 }
 
-static int Hold(const char* stopFile) {
-    char up[MAX_PATH + 16];
-    snprintf(up, sizeof up, "%s.up", stopFile);
-    FILE* mark = fopen(up, "wb");
-    if (!mark) return 2;
-    fclose(mark);
+static int Hold(const char* stopFile, const char* readyFile) {
+    if (readyFile) {
+        HANDLE ready = CreateFileA(readyFile, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (ready == INVALID_HANDLE_VALUE) return 2;
+        CloseHandle(ready);
+    }
     for (int waited = 0; waited < 300 * 20; ++waited) {
         if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) return 0;
         Sleep(50);
@@ -61,7 +61,7 @@ static const char kGameKey[] = "Software\\Battle.net\\Configuration";
 static const char kGameValue[] = "Server List";
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && strcmp(argv[1], "hold") == 0) return Hold(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argc >= 4 ? argv[3] : NULL);
     if (argc >= 3 && strcmp(argv[1], "read") == 0)
         return WriteResult(argv[2], argc >= 4 && strcmp(argv[3], "64") == 0 ? KEY_WOW64_64KEY : 0, kGameKey,
                            kGameValue);

@@ -95,10 +95,11 @@ RegFile TakeFile(std::shared_ptr<reg::FileSnapshot>& snapshot) {
 
 // Writes the changed file in place of the old one. What was written becomes the snapshot, so
 // the next use reads it again only if someone else changes the file meanwhile.
-bool Save(const std::filesystem::path& file, RegFile&& doc, std::shared_ptr<reg::FileSnapshot>& snapshot) {
+bool Save(const std::filesystem::path& file, RegFile&& doc, std::shared_ptr<reg::FileSnapshot>& snapshot,
+          FileOps& ops) {
     snapshot.reset();
     struct stat written {};
-    if (ReplaceFileAtomically(file, doc.Text(), FileOps::System(), &written) != Replaced::Done) return false;
+    if (ReplaceFileAtomically(file, doc.Text(), ops, &written) != Replaced::Done) return false;
     snapshot = std::make_shared<reg::FileSnapshot>(StampOf(written), std::move(doc));
     return true;
 }
@@ -116,7 +117,8 @@ const std::optional<reg::Value>& FindValue(reg::FileSnapshot& snapshot, std::str
 
 }  // namespace
 
-Registry::Registry(std::filesystem::path systemReg, RegView view) : file_(std::move(systemReg)), view_(view) {}
+Registry::Registry(std::filesystem::path systemReg, RegView view, FileOps& ops)
+    : file_(std::move(systemReg)), view_(view), ops_(ops) {}
 
 std::string Registry::KeyInFile(std::string_view key, bool file64Bit) const {
     if (view_ != RegView::Bits32 || !file64Bit) return std::string(key);
@@ -131,6 +133,25 @@ std::string Registry::KeyInFile(std::string_view key, bool file64Bit) const {
 
 bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
     CloseKey();
+    if (canCreate && reg::WineServerRunning(file_.parent_path())) {
+        openKey_ = "\\" + std::string(keyPath);
+        settled_ = false;
+        return true;
+    }
+    return Open(keyPath, canCreate);
+}
+
+bool Registry::Settle() const {
+    if (settled_) return HasOpenKey();
+    settled_ = true;
+    const std::string key(KeyOf(openKey_));
+    return Open(key, true);
+}
+
+bool Registry::Open(std::string_view keyPath, bool canCreate) const {
+    openKey_.clear();
+    fileKey_.clear();
+    live_.reset();
     const std::filesystem::path prefix = file_.parent_path();
     if (reg::WineServerRunning(prefix)) {
         std::string exported;
@@ -169,7 +190,7 @@ bool Registry::OpenKey(std::string_view keyPath, bool canCreate) {
         break;
     }
     doc->CreateKey(RegFile::PathFromCp1252(fileKey_), std::time(nullptr));
-    if (!Save(file_, std::move(*doc), snapshot_)) return false;
+    if (!Save(file_, std::move(*doc), snapshot_, ops_)) return false;
     openKey_ = "\\" + std::string(keyPath);
     return true;
 }
@@ -178,6 +199,7 @@ void Registry::CloseKey() {
     openKey_.clear();
     fileKey_.clear();
     live_.reset();
+    settled_ = true;
 }
 
 bool Registry::HasOpenKey() const { return !openKey_.empty(); }
@@ -188,13 +210,13 @@ std::optional<reg::Value> Registry::Find(std::string_view name) const {
 }
 
 bool Registry::ValueExists(std::string_view name) const {
-    if (!HasOpenKey()) return false;
+    if (!Settle()) return false;
     if (!live_ && LoadFile(file_, snapshot_) != Load::Ok) return false;
     return Find(name).has_value();
 }
 
 std::string Registry::ReadString(std::string_view name) const {
-    if (!HasOpenKey()) return {};
+    if (!Settle()) return {};
     if (!live_) {
         switch (LoadFile(file_, snapshot_)) {
         case Load::Missing: return {};
@@ -222,22 +244,31 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     if (!HasOpenKey()) throw RegistryError(failure);
 
     // Wine may have started or ended since the key was opened: the write goes where Wine
-    // holds the registry now.
+    // holds the registry now. After a write of the file, a wineserver that runs by now may
+    // have loaded the file as it was before (it loads it once, as it starts, and saves what it
+    // holds when it ends), so it gets the value too; one that came and went meanwhile has
+    // replaced the file, which is then written again.
     const std::filesystem::path prefix = file_.parent_path();
-    if (reg::WineServerRunning(prefix)) {
-        if (!reg::WineSetString(prefix, KeyOf(openKey_), name, value, view_)) throw RegistryError(failure);
-        return;
+    constexpr int kWrites = 4;
+    for (int writes = 0;; ++writes) {
+        if (reg::WineServerRunning(prefix)) {
+            if (!reg::WineSetString(prefix, KeyOf(openKey_), name, value, view_)) throw RegistryError(failure);
+            return;
+        }
+        if (writes > 0 && snapshot_ && StampOf(file_) == snapshot_->stamp) return;
+        if (writes == kWrites) throw RegistryError(failure);
+
+        std::optional<RegFile> doc;
+        switch (LoadFile(file_, snapshot_)) {
+        case Load::Unusable: throw RegistryError(failure);
+        case Load::Missing: doc = RegFile::Empty(); break;
+        case Load::Ok: doc = TakeFile(snapshot_); break;
+        }
+        const std::string key = KeyInFile(KeyOf(openKey_), doc->Is64Bit());
+        doc->SetString(RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name), reg::Utf16FromCp1252(value),
+                       std::time(nullptr));
+        if (!Save(file_, std::move(*doc), snapshot_, ops_)) throw RegistryError(failure);
     }
-    std::optional<RegFile> doc;
-    switch (LoadFile(file_, snapshot_)) {
-    case Load::Unusable: throw RegistryError(failure);
-    case Load::Missing: doc = RegFile::Empty(); break;
-    case Load::Ok: doc = TakeFile(snapshot_); break;
-    }
-    const std::string key = KeyInFile(KeyOf(openKey_), doc->Is64Bit());
-    doc->SetString(RegFile::PathFromCp1252(key), reg::Utf16FromCp1252(name), reg::Utf16FromCp1252(value),
-                   std::time(nullptr));
-    if (!Save(file_, std::move(*doc), snapshot_)) throw RegistryError(failure);
 }
 
 }  // namespace tolvane::platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileOps.h"
 #include "platform/registry/RegView.h"
 
 namespace tolvane::platform {
@@ -31,13 +32,19 @@ public:
 class Registry {
 public:
     // HKEY_LOCAL_MACHINE backed by the given system.reg (it need not exist yet), in its
-    // prefix's folder.
-    explicit Registry(std::filesystem::path systemReg, RegView view = RegView::Native);
+    // prefix's folder. The file is written through `ops`.
+    explicit Registry(std::filesystem::path systemReg, RegView view = RegView::Native,
+                      FileOps& ops = FileOps::System());
 
     // Open the key (path relative to the root, backslash separated, no leading backslash).
     // With canCreate a missing key is created (and written to the file at once, as Wine
     // does). Returns false when the key does not exist and may not be created, or the file
     // cannot be read or written; then no key is open.
+    //
+    // While Wine runs, a key that may be created is opened without asking Wine: a write
+    // creates it anyway, so a choice costs one start of Wine's reg. The first read asks Wine
+    // then (creating the key there if it is missing); when that fails, the key reads as
+    // having no values.
     bool OpenKey(std::string_view keyPath, bool canCreate);
     void CloseKey();
     bool HasOpenKey() const;
@@ -54,9 +61,18 @@ public:
     // Writes a REG_SZ value; every other line of the file stays as it was and the file is
     // replaced atomically. Throws "Failed to set data for '<name>'" when no key is open or
     // the file cannot be written.
+    //
+    // A wineserver that starts while the file is being written may load the old file, and
+    // would later save the old value back over the new one: so once the file is in place,
+    // the value is written through Wine as well when a wineserver runs by then, and the file
+    // is written again when it has been replaced meanwhile.
     void WriteString(std::string_view name, std::string_view value);
 
 private:
+    // OpenKey's work; false leaves no key open.
+    bool Open(std::string_view keyPath, bool canCreate) const;
+    // Finishes an open left until the first read; false when the key cannot be opened.
+    bool Settle() const;
     // The key as this view names it in the file: Software\... under Software\Wow6432Node
     // for a 32-bit program in a 64-bit prefix.
     std::string KeyInFile(std::string_view key, bool file64Bit) const;
@@ -65,11 +81,16 @@ private:
 
     std::filesystem::path file_;
     RegView view_;
-    std::string openKey_;  // empty when none is open
-    std::string fileKey_;  // the open key's path in the file, while Wine is idle
+    FileOps& ops_;
+    // The open key's state is completed by the first read after an open left until then, so
+    // reads (const) may set it.
+    mutable std::string openKey_;  // empty when none is open
+    mutable std::string fileKey_;  // the open key's path in the file, while Wine is idle
     // While the wineserver runs: the open key's values as Wine holds them, as a registry file
     // with one section named fileKey_.
-    std::shared_ptr<const reg::RegFile> live_;
+    mutable std::shared_ptr<const reg::RegFile> live_;
+    // The key was opened, to be created if missing, without asking Wine yet.
+    mutable bool settled_ = true;
     // The file as last read, kept while the file on disk stays the same, so that one use
     // (open, test, read) parses it once.
     mutable std::shared_ptr<reg::FileSnapshot> snapshot_;
