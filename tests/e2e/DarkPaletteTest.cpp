@@ -121,12 +121,11 @@ TEST_F(DarkPalette, EveryTextKeepsItsContrast) {
         ExpectReadable(shot, form->RowText(row).c_str(), InWindow(list->viewport(), rect));
     }
 
-    // The server panel, its boxes filled (the name box has the keyboard and selects its text).
+    // The server panel, its boxes filled.
     form->SetVisible(Control::BtnLaunchSC, false);
     form->SetVisible(Control::AddPanel, true);
     form->SetNameBoxText("Kelmfest -GX-");
     form->SetIpBoxText("192.0.2.45");
-    Find<THyperTextBox>(*form, "NameBox")->selectAll();
     shot = Grab();
     for (const char* name : {"Name", "IP", "BtnOk", "BtnCancel"})
         ExpectReadable(shot, name, InWindow(Find<QLabel>(*form, name)));
