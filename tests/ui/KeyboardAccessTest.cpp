@@ -214,8 +214,7 @@ TEST_F(KeyboardAccess, NoKeyReachesTheControlsUnderTheServerPanel) {
         menuOpened = true;
         Find<QMenu>(*form, "PopupMenu")->close();
     });
-    Key(Qt::Key_F10, Qt::ShiftModifier);
-    QTest::qWait(50);
+    Key(Qt::Key_F10, Qt::ShiftModifier);  // a menu would run inside the key's handling
     EXPECT_FALSE(menuOpened);
 
     EXPECT_EQ(list->HighlightedRow(), 0);
@@ -276,7 +275,7 @@ TEST_F(KeyboardAccess, MenuButtonsOpenTheirMenuUnderThemAndShiftF10OpensTheComma
             QTest::keyClick(Find<QMenu>(*form, "PopupMenu"), Qt::Key_Escape);
         });
         Key(key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
-        QTest::qWaitFor([&] { return shown; }, 5000);
+        // The menu runs inside the key's handling: it has shown and closed once the key is handled.
         EXPECT_TRUE(shown) << key;
     }
     EXPECT_TRUE(errors.empty());
