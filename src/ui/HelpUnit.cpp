@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -11,10 +12,12 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStackedWidget>
 
 #include "ui/Colors.h"
 #include "ui/WindowFont.h"
 #include "ui/widgets/PageControl.h"
+#include "ui/widgets/WrappingTabBar.h"
 
 namespace tolvane::ui {
 namespace {
@@ -143,6 +146,7 @@ QPlainTextEdit* MakeMemo(int number, const QStringList& lines, const QFont& font
     auto* memo = new HelpMemo(page);
     memo->setFont(font);
     memo->setObjectName(QStringLiteral("Memo%1").arg(number));
+    memo->setAccessibleName(page->accessibleName());
     memo->setGeometry(2, 2, kMemoWidth, 106);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setReadOnly(true);
@@ -188,10 +192,31 @@ THelpForm::THelpForm(std::function<void()> playClick, QWidget* parent)
     for (int i = 0; i < kPageCount; ++i) {
         auto* sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        sheet->setAccessibleName(QString::fromLatin1(pages[i].caption));
         PageControl1->addPage(sheet, QString::fromLatin1(pages[i].caption));
     }
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &PageControl::changed, this, [this] { PageControl1Change(); });
+    PageControl1->setAccessibleName(QStringLiteral("Quick Help"));
+    PageControl1->tabBar()->setAccessibleName(QStringLiteral("Help topics"));
+    if (auto* stack = PageControl1->findChild<QStackedWidget*>())
+        stack->setAccessibleName(QStringLiteral("Help pages"));
+
+    // By keyboard: Ctrl+Tab and Ctrl+Shift+Tab turn the pages (the arrows do on the tabs), and
+    // Escape closes the window as its close button does.
+    const auto addKeys = [this](const QList<QKeySequence>& keys, std::function<void()> handler) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, std::move(handler));
+    };
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+            [this] { PageControl1->tabBar()->stepCurrent(1); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+             QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+            [this] { PageControl1->tabBar()->stepCurrent(-1); });
+    addKeys({QKeySequence(Qt::Key_Escape)}, [this] { close(); });
 }
 
 void THelpForm::BuildMemos() const {

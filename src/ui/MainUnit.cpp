@@ -1,8 +1,10 @@
 #include "ui/MainUnit.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include <QShowEvent>
 
 #include "platform/Cp1252.h"
+#include "ui/Accessibility.h"
 #include "ui/Colors.h"
 #include "ui/HelpUnit.h"
 #include "ui/Menus.h"
@@ -124,6 +127,7 @@ TMainForm::TMainForm(platform::Prefix prefix, TMainFormServices services, QWidge
     setFont(WindowFont());
     Paint(this, kBlack, kWhite);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    HideDecorationFromAssistiveTools();
     BuildControls();
     BuildMenus();
     BindHandlers();
@@ -182,9 +186,12 @@ void TMainForm::BuildControls() {
     AboutPanel = MakePanel(this);
     BuildAboutPanel();
 
-    // Tab order: AddPanel, ServerList, AboutPanel; inside the panel IPbox, then NameBox.
-    setTabOrder(IPbox, NameBox);
-    setTabOrder(NameBox, ServerList);
+    // Tab order as the eye reads the window: the list, the column beside it, the column on the
+    // right, then Play Starcraft (or the about panel's OK); in the server panel name, address,
+    // OK, Cancel. Hidden controls are passed over, and covered ones are disabled (SetCovered).
+    QWidget* const order[] = {ServerList,  BtnAdd,     BtnDelete, BtnEdit, btnPing, BtnMenu,   BtnWeb,    BtnEmail,
+                              BtnLaunchSC, BtnAboutOK, NameBox,   IPbox,   BtnOk,   BtnCancel, LinkLabel1};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // Each control is known by its name in the window's layout.
     const std::pair<QObject*, const char*> names[] = {{imgBackground, "imgBackground"},
@@ -219,6 +226,22 @@ void TMainForm::BuildControls() {
                                                       {Label3, "Label3"},
                                                       {LinkLabel1, "LinkLabel1"}};
     for (const auto& [control, name] : names) control->setObjectName(QLatin1String(name));
+
+    // What assistive tools call the controls whose text does not say it.
+    ServerList->setAccessibleName(QStringLiteral("Servers"));
+    LblStatus->setAccessibleName(QStringLiteral("Status"));
+    LblStatus->setAccessibleDescription(LblStatus->text());
+    NameBox->setAccessibleName(QStringLiteral("Server name"));
+    IPbox->setAccessibleName(QStringLiteral("Server address"));
+    AddPanel->setAccessibleName(QStringLiteral("Server"));
+    AboutPanel->setAccessibleName(QStringLiteral("About Tolvane"));
+    Image1->setAccessibleName(QStringLiteral("Tolvane"));
+    // The picture behind the window and the lines drawn on it are decoration only.
+    for (QWidget* decoration :
+         {static_cast<QWidget*>(imgBackground), static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2),
+          static_cast<QWidget*>(Shape3), static_cast<QWidget*>(Shape4), static_cast<QWidget*>(Shape5),
+          static_cast<QWidget*>(Shape6)})
+        SetDecorative(*decoration);
 }
 
 void TMainForm::BuildAddPanel() {
@@ -229,6 +252,8 @@ void TMainForm::BuildAddPanel() {
 
     for (THyperTextBox** box : {&NameBox, &IPbox}) {
         *box = new THyperTextBox(AddPanel);
+        // Black text on the classic entry-field white, whatever the desktop's palette.
+        (*box)->SetEntryColors(kWhite, kNavy, kWhite);
         (*box)->SetMaxLength(25);
         (*box)->SetColorEnter(kBlack);
         (*box)->SetColorLeave(kBlack);
@@ -285,8 +310,9 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BindClick(THyperLabel* button, void (Commands::*command)()) {
-    connect(button, &THyperLabel::Click, this,
-            [this, command] { runner_->Run([this, command] { (commands_.*command)(); }); });
+    const auto run = [this, command] { runner_->Run([this, command] { (commands_.*command)(); }); };
+    connect(button, &THyperLabel::Click, this, run);
+    connect(button, &THyperLabel::KeyPress, this, run);
 }
 
 void TMainForm::BindHandlers() {
@@ -318,7 +344,20 @@ void TMainForm::BindHandlers() {
                 [this, button, menu](Qt::MouseButton pressed, Qt::KeyboardModifiers, QPoint at) {
                     runner_->Run([=, this] { OpenMenu(button, menu, pressed, at); });
                 });
+        // From the keyboard the menu opens under the button, as a press at its lower edge would.
+        button->SetOpensMenu(true);
+        connect(button, &THyperLabel::KeyPress, this, [this, button, menu] {
+            runner_->Run([=, this] { OpenMenu(button, menu, Qt::LeftButton, UnderButton(*button)); });
+        });
     }
+    // Shift+F10 and the Menu key open the command menu, as a key on Menu does, while Menu is in reach.
+    auto* commandMenuKey = new QAction(this);
+    commandMenuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    commandMenuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(commandMenuKey);
+    connect(commandMenuKey, &QAction::triggered, this, [this] {
+        if (BtnMenu->isVisible() && BtnMenu->isEnabled()) BtnMenu->Press();
+    });
 
     const auto choose = [this] { runner_->Run([this] { commands_.ChooseServer(); }); };
     connect(ServerList, &TCheckListBox::ClickCheck, this, choose);
@@ -387,6 +426,31 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the window's own handlers ----
 
+QPoint TMainForm::UnderButton(const THyperLabel& button) { return {button.width() / 2, button.height()}; }
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left: in the server panel Enter is OK and Escape is Cancel; in
+    // the about panel either closes it.
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool escape = key == Qt::Key_Escape;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((enter || escape) && modifiers == Qt::NoModifier) {
+        if (!AddPanel->isHidden()) {
+            THyperLabel* button = enter ? BtnOk : BtnCancel;
+            event->accept();
+            if (!event->isAutoRepeat()) button->Press();
+            return;
+        }
+        if (!AboutPanel->isHidden() && !BtnAboutOK->isHidden()) {
+            event->accept();
+            if (!event->isAutoRepeat()) BtnAboutOK->Press();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TMainForm::OpenMenu(THyperLabel* button, QMenu* menu, Qt::MouseButton pressed, QPoint point) {
     MenuButtonMouseDown(*button, pressed, point, *menu,
                         {[this] { PlayCue(Cue::ButtonClick); }, [button] { button->ShowColorLeave(); }});
@@ -422,7 +486,10 @@ std::string TMainForm::RowText(int row) const {
 int TMainForm::HighlightedRow() const { return ServerList->HighlightedRow(); }
 bool TMainForm::IsChecked(int row) const { return ServerList->IsChecked(row); }
 void TMainForm::SetChecked(int row, bool checked) { ServerList->SetChecked(row, checked); }
-void TMainForm::SetStatus(const std::string& text) { LblStatus->setText(FromCp1252(text)); }
+void TMainForm::SetStatus(const std::string& text) {
+    LblStatus->setText(FromCp1252(text));
+    LblStatus->setAccessibleDescription(LblStatus->text());
+}
 std::string TMainForm::Status() const { return ToCp1252(LblStatus->text()); }
 
 void TMainForm::PlayCue(Cue cue) {
@@ -441,7 +508,41 @@ QWidget* TMainForm::ControlWidget(Control control) const {
 }
 
 void TMainForm::SetVisible(Control control, bool visible) {
-    if (QWidget* w = ControlWidget(control)) w->setVisible(visible);
+    QWidget* w = ControlWidget(control);
+    if (!w) return;
+    const bool panel = w == AddPanel || w == AboutPanel;
+    if (!panel) {
+        // Ping hides its button while it works: the focus comes back to it afterwards.
+        const bool hadFocus = w->hasFocus();
+        const bool marked = w == btnPing && btnPing->ShowsFocusMark();
+        w->setVisible(visible);
+        if (w == btnPing && !visible && hadFocus) pingFocus_ = marked ? Qt::ShortcutFocusReason : Qt::OtherFocusReason;
+        if (w == btnPing && visible && pingFocus_) {
+            if (btnPing->isEnabled()) btnPing->setFocus(*pingFocus_);
+            pingFocus_.reset();
+        }
+        if (w == BtnAboutOK && visible && !AboutPanel->isHidden()) BtnAboutOK->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const bool wasShown = !w->isHidden();
+    if (visible) {
+        w->show();
+        SetCovered(true);
+        if (w == AddPanel) NameBox->setFocus(Qt::TabFocusReason);
+    } else {
+        SetCovered(!(w == AddPanel ? AboutPanel : AddPanel)->isHidden());
+        w->hide();
+        // Back to the list, where the keyboard was before the panel opened.
+        if (wasShown) ServerList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TMainForm::SetCovered(bool covered) {
+    // While a panel is shown it covers the list and both columns of buttons: out of reach of
+    // the keyboard and the mouse alike, and unavailable to assistive tools.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ServerList, BtnAdd, BtnDelete, BtnEdit, btnPing, BtnMenu, BtnWeb, BtnEmail})
+        w->setEnabled(!covered);
 }
 
 bool TMainForm::IsVisible(Control control) const {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands/Commands.h"
@@ -96,6 +97,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,6 +110,10 @@ private:
     // Binds a label-button's click to a command, run by the runner.
     void BindClick(THyperLabel* button, void (Commands::*command)());
     QWidget* ControlWidget(Control control) const;
+    // Takes the controls under the panels out of reach while a panel is shown.
+    void SetCovered(bool covered);
+    // Where a key opens a button's menu: the middle of its lower edge.
+    static QPoint UnderButton(const THyperLabel& button);
 
     // Handlers of the window's own, run by the runner like every command.
     void FormCreate();
@@ -134,6 +140,8 @@ private:
     QWidget* helpForm_ = nullptr;
     bool centred_ = false;
     bool closeHeld_ = false;
+    // Ping's button had the focus when it was hidden, and how it got it.
+    std::optional<Qt::FocusReason> pingFocus_;
 
     // The controls, in paint order, bottom first.
     QLabel* imgBackground;

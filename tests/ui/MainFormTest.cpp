@@ -240,9 +240,10 @@ TEST_F(MainForm, DisplayModesShowAndHideTheirControls) {
     EXPECT_EQ(form->childAt(test::Find<QLabel>(*form, "LblStatus")->geometry().center()),
               test::Find<QLabel>(*form, "LblStatus"));
     EXPECT_FALSE(test::Find<THyperLabel>(*form, "BtnLaunchSC")->isVisible());
-    EXPECT_NE(form->focusWidget(), test::Find<THyperTextBox>(*form, "NameBox"));
-    EXPECT_EQ(test::Find<THyperTextBox>(*form, "IPbox")->nextInFocusChain(),
-              test::Find<THyperTextBox>(*form, "NameBox"));
+    // The keyboard goes into the panel: name, then address.
+    EXPECT_EQ(form->focusWidget(), test::Find<THyperTextBox>(*form, "NameBox"));
+    EXPECT_EQ(test::Find<THyperTextBox>(*form, "NameBox")->nextInFocusChain(),
+              test::Find<THyperTextBox>(*form, "IPbox"));
     form->SetVisible(Control::AddPanel, false);
     form->SetVisible(Control::BtnLaunchSC, true);
 

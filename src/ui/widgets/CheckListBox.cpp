@@ -134,6 +134,14 @@ void TCheckListBox::AddRow(const QString& text) {
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(Qt::CheckStateRole, Qt::Unchecked);
     addItem(item);
+    NameForAssistiveTools(item);
+}
+
+void TCheckListBox::NameForAssistiveTools(QListWidgetItem* item) {
+    // The row says its server, and whether it is the current one (the check mark).
+    const bool checked = item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    item->setData(Qt::AccessibleTextRole, checked ? item->text() + QStringLiteral(", current server") : item->text());
+    item->setData(Qt::AccessibleDescriptionRole, checked ? QStringLiteral("Current server") : QString());
 }
 
 void TCheckListBox::ClearRows() { clear(); }
@@ -157,7 +165,10 @@ bool TCheckListBox::IsChecked(int r) const {
 }
 
 void TCheckListBox::SetChecked(int r, bool checked) {
-    if (QListWidgetItem* it = item(r)) it->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+    if (QListWidgetItem* it = item(r)) {
+        it->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+        NameForAssistiveTools(it);
+    }
 }
 
 QRect TCheckListBox::CheckBoxRect(int r) const {

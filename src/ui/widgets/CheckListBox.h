@@ -36,6 +36,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static void NameForAssistiveTools(QListWidgetItem* item);
     bool OnCheckBox(const QPoint& viewportPoint, int* row) const;
     void ToggleByUser(int row);
 };

@@ -23,6 +23,16 @@ void THyperTextBox::SetColorLeave(const QColor& color) {
     if (!underMouse()) SetTextColor(color);
 }
 
+void THyperTextBox::SetEntryColors(const QColor& base, const QColor& highlight, const QColor& highlightedText) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, highlightedText);
+    // The text colour of a box the program leaves empty stands in for a hint; none is shown.
+    p.setColor(QPalette::PlaceholderText, colorLeave_);
+    setPalette(p);
+}
+
 void THyperTextBox::SetTextColor(const QColor& color) { SetPaletteColor(*this, QPalette::Text, color); }
 
 void THyperTextBox::enterEvent(QEnterEvent* event) {

@@ -18,6 +18,9 @@ public:
     QColor ColorLeave() const { return colorLeave_; }
     void SetColorEnter(const QColor& color) { colorEnter_ = color; }
     void SetColorLeave(const QColor& color);
+    // The entry field's own background and selection colours, set with the text's so that the
+    // box reads the same whatever the desktop's palette.
+    void SetEntryColors(const QColor& base, const QColor& highlight, const QColor& highlightedText);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -17,7 +17,10 @@ WrappingTabBar::WrappingTabBar(QWidget* parent) : QWidget(parent) {
 
 int WrappingTabBar::addTab(const QString& text) {
     tabs_.append(text);
-    if (current_ < 0) current_ = 0;
+    if (current_ < 0) {
+        current_ = 0;
+        setAccessibleDescription(text);
+    }
     updateGeometry();
     update();
     return count() - 1;
@@ -26,6 +29,7 @@ int WrappingTabBar::addTab(const QString& text) {
 void WrappingTabBar::setCurrentIndex(int index) {
     if (index < 0 || index >= count() || index == current_) return;
     current_ = index;
+    setAccessibleDescription(tabText(index));
     update();
 }
 
@@ -65,8 +69,14 @@ int WrappingTabBar::tabAt(const QPoint& point) const {
 void WrappingTabBar::choose(int index) {
     if (index < 0 || index >= count() || index == current_) return;
     current_ = index;
+    setAccessibleDescription(tabText(index));
     update();
     emit currentChanged(index);
+}
+
+void WrappingTabBar::stepCurrent(int delta) {
+    if (count() == 0) return;
+    choose(((current_ + delta) % count() + count()) % count());
 }
 
 void WrappingTabBar::setHovered(int index) {

@@ -23,6 +23,10 @@ public:
     // Selects a tab from the program: no currentChanged.
     void setCurrentIndex(int index);
 
+    // Moves to the tab that many places on, round from the last to the first and back, as the
+    // user's choice (Ctrl+Tab).
+    void stepCurrent(int delta);
+
     int tabWidth() const { return tabWidth_; }
     void setTabWidth(int width);
 
