@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <exception>
 #include <system_error>
@@ -67,11 +68,11 @@ void CommandRunner::WhenIdle(std::function<void()> task) {
 }
 
 void CommandRunner::RunAside(const std::function<void()>& work) {
-    QEventLoop loop;
     std::atomic<bool> done = false;
     std::exception_ptr error;
     std::thread worker;
     try {
+        // The worker touches nothing of Qt's: a thread that did would become one of Qt's own.
         worker = std::thread([&] {
             try {
                 work();
@@ -79,8 +80,6 @@ void CommandRunner::RunAside(const std::function<void()>& work) {
                 error = std::current_exception();
             }
             done = true;
-            // Posted to the loop's thread; if the loop has not started yet, it quits as it starts.
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         work();
@@ -90,8 +89,17 @@ void CommandRunner::RunAside(const std::function<void()>& work) {
         QCoreApplication::instance()->installEventFilter(this);
         emit WaitingChanged(true);
     }
-    // A nested loop elsewhere (a box shown by a timer) may take the quit meant for this one.
-    while (!done) loop.exec();
+    // The loop looks for the end of the work every few milliseconds, and between looks takes
+    // whatever comes in for the application.
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(std::chrono::milliseconds(5));
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done) loop.quit();
+    });
+    look.start();
+    if (!done) loop.exec();
+    look.stop();
     worker.join();
     if (--waiting_ == 0) {
         QCoreApplication::instance()->removeEventFilter(this);

@@ -62,22 +62,23 @@ TEST_F(CommandRunnerTest, SlowWorkRunsElsewhereWhileTimersRunAndInputIsDroppedHe
     KeyCounter widget;
     std::vector<std::string> ran;
     std::thread::id workThread;
-    // The work ends once the window has seen a few timer ticks of its own.
+    // While the work runs, a timer of the window's: its first tick posts a key press for the
+    // window and asks for a command; the work ends once it has ticked a few times.
     std::atomic<bool> release = false;
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (++ticks >= 3) release = true;
+        if (++ticks == 1) {
+            QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+            runner.Run([&] { ran.push_back("from the timer"); });
+        }
+        if (ticks == 3) release = true;
     });
 
     runner.Run([&] {
         ticker.start(1);
         runner.RunAside([&] {
             workThread = std::this_thread::get_id();
-            // While the work runs: a key press for the window, and a command from a timer.
-            QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
-            QMetaObject::invokeMethod(
-                &widget, [&] { runner.Run([&] { ran.push_back("from the timer"); }); }, Qt::QueuedConnection);
             while (!release) std::this_thread::yield();
         });
         EXPECT_TRUE(ran.empty()) << "a command ran inside another";
