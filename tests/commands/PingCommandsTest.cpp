@@ -21,14 +21,9 @@ constexpr const char* kBefore = "Current Server  \xB7  Kelmfest -GX-";
 class PingCommands : public ::testing::Test {
 protected:
     PingCommands() : ping(std::make_unique<HeldResolver>(resolver), std::make_unique<ScriptedEcho>(echo)) {
-        const char* slots[][2] = {{"Battle.net", "useast.battle.net"},
-                                  {"Kelmfest -GX-", "10.0.0.7"},
-                                  {"Far away", " far.example  10.1.1.1 "}};
-        for (int k = 0; k < 3; ++k) {
-            record.ServerName[k].assign(slots[k][0]);
-            record.ServerIP[k].assign(slots[k][1]);
-            view.AddRow(slots[k][0]);
-        }
+        window.List({{"Battle.net", "useast.battle.net"},
+                     {"Kelmfest -GX-", "10.0.0.7"},
+                     {"Far away", " far.example  10.1.1.1 "}});
         view.rows[1].checked = true;
         view.status = kBefore;
         // As the window binds them.
@@ -47,7 +42,6 @@ protected:
     EchoLog echo;
     TPing ping;
     test::CommandsInMemory window{view, &ping};
-    TServerRecord& record = window.record;
 };
 
 TEST_F(PingCommands, RefusesBattleNetAndNoSelectionWithoutSendingAnything) {

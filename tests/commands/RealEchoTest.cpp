@@ -47,12 +47,7 @@ WindowPing PingFromWindow(const std::string& address, IcmpEcho::Choice choice = 
 
     test::FakeView view;
     test::CommandsInMemory window(view, &ping);
-    TServerRecord& record = window.record;
-    record.ServerName[0].assign("Battle.net");
-    record.ServerName[1].assign("Target");
-    record.ServerIP[1].assign(address);
-    view.AddRow("Battle.net");
-    view.AddRow("Target");
+    window.List({{"Battle.net", ""}, {"Target", address}});
     view.highlighted = 1;
     ping.OnDnsLookupDone = [&](std::uint16_t error) { window.commands.PingLookupDone(error); };
     ping.OnEchoReply = [&](std::int32_t replies) { window.commands.ShowEchoReply(replies); };

@@ -21,11 +21,7 @@ constexpr const char* kBefore = "Current Server  \xB7  Battle.net";
 // binds them.
 struct Window {
     explicit Window(const std::string& address) : ping(MakeWindowPing()) {
-        record.ServerName[0].assign("Battle.net");
-        record.ServerName[1].assign("Target");
-        record.ServerIP[1].assign(address);
-        view.AddRow("Battle.net");
-        view.AddRow("Target");
+        window.List({{"Battle.net", ""}, {"Target", address}});
         view.highlighted = 1;
         view.status = kBefore;
         ping->OnDnsLookupDone = [this](std::uint16_t error) {
@@ -41,7 +37,6 @@ struct Window {
     test::FakeView view;
     std::unique_ptr<TPing> ping;
     test::CommandsInMemory window{view, ping.get()};
-    TServerRecord& record = window.record;
     int lookupsDone = 0;
     std::thread::id doneOnThread;
 };
