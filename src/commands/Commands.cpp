@@ -3,10 +3,27 @@
 #include "commands/ServerList.h"
 #include "game/CurrentServer.h"
 #include "game/GameFiles.h"
+#include "platform/Cp1252.h"
+#include "platform/WineProgram.h"
 #include "store/ServerTable.h"
 #include "store/Uninstall.h"
 
 namespace tolvane {
+namespace {
+
+// What Play Starcraft says when there is no Wine to run the game with.
+std::string WineMissingText(const platform::WineProgram& wine) {
+    if (wine.source == platform::WineProgram::Source::Variable)
+        return "Starcraft can not start: Wine was not found at " + platform::Cp1252FromUtf8(wine.named) + ".";
+    return kWineNotInstalled;
+}
+
+std::string WineFailedText(const platform::WineProgram& wine) {
+    return "Starcraft can not start: " + platform::Cp1252FromUtf8(wine.file.value_or(wine.named)) +
+           " could not be started.";
+}
+
+}  // namespace
 
 Commands::Commands(ServerStore& store, const platform::Prefix& prefix, MainView& view, PingComponent* ping,
                    platform::ProgramStarter& starter)
@@ -218,40 +235,60 @@ void Commands::ResetServers() {
 
 // ---- the game's files ----
 
-std::string Commands::ResolveStoredPath(PathString& field, const char* name, bool onlyThatName) {
-    const bool usable = WindowsFileExists(prefix_, field.str()) && (!onlyThatName || NamesFile(field.str(), name));
-    if (!usable) {
-        std::string found;
-        view_.RunAside([&] { found = FindFileOnFixedDrives(prefix_, name); });
-        ReadAgainIfChanged();  // the field lives in the record, which keeps its place
-        field.assign(found);
-        store_.SaveServerFile();
-    }
-    return field.str();
+Commands::ResolvedPath Commands::ResolveStoredPath(PathString& field, const char* name, bool onlyThatName) {
+    if (WindowsFileExists(prefix_, field.str()) && (!onlyThatName || NamesFile(field.str(), name)))
+        return {field.str(), true};
+    std::string found;
+    view_.RunAside([&] { found = FindFileOnFixedDrives(prefix_, name); });
+    if (found.size() > PathString::kMax) return {found, false};
+    ReadAgainIfChanged();  // the field lives in the record, which keeps its place
+    field.assign(found);
+    store_.SaveServerFile();
+    return {found, true};
 }
 
 void Commands::PlayStarcraft() {
     view_.PlayCue(Cue::ButtonClick);
-    const std::string path = ResolveStoredPath(store_.record().StarcraftExe, kStarcraftExeName);
-    if (path.empty()) {
+    const ResolvedPath game = ResolveStoredPath(store_.record().StarcraftExe, kStarcraftExeName);
+    if (game.path.empty()) {
         Refuse(kStarcraftNotFound);
         return;
     }
-    StartGame(prefix_, path, starter_);  // a failed start shows nothing
+    GameStart started = GameStart::Failed;
+    view_.RunAside([&] { started = StartGame(prefix_, game.path, starter_); });
+    switch (started) {
+    case GameStart::Started:
+        if (!game.remembered) view_.SetStatus(kStarcraftPathTooLong);
+        break;
+    case GameStart::NotAWindowsProgram: Refuse(kStarcraftNotFound); break;
+    case GameStart::WineMissing:
+        view_.PlayCue(Cue::Error);
+        view_.Ask(Question::WarningOkOnly, WineMissingText(platform::ChooseWine()));
+        break;
+    case GameStart::Wine32Missing:
+        view_.PlayCue(Cue::Error);
+        view_.Ask(Question::WarningOkOnly, kWine32Missing);
+        break;
+    case GameStart::Failed:
+        view_.PlayCue(Cue::Error);
+        view_.Ask(Question::WarningOkOnly, WineFailedText(platform::ChooseWine()));
+        break;
+    }
 }
 
 void Commands::DeleteCache() {
     // The command is there to delete the game's cache file, and players share server files: a
     // stored path naming any other file (a document of the player's, say) is never deleted.
-    const std::string path = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName, true);
-    if (path.empty()) {
+    const ResolvedPath cache = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName, true);
+    if (cache.path.empty()) {
         Refuse(kBnCacheNotFound);
         return;
     }
-    if (const std::optional<std::filesystem::path> host = prefix_.resolve(path)) {
+    if (const std::optional<std::filesystem::path> host = prefix_.resolve(cache.path)) {
         const std::filesystem::path root = prefix_.root();
         DeleteCacheFile(*host, {store_.path(), root / "system.reg", root / "user.reg", root / "userdef.reg"});
     }
+    if (!cache.remembered) view_.SetStatus(kBnCachePathTooLong);
 }
 
 // ---- about and uninstall ----

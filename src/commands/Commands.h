@@ -80,11 +80,17 @@ public:
 
     const TableEditor& Editor() const { return editor_; }
 
+    // A stored path resolved: the file to use, and whether the field now names it.
+    struct ResolvedPath {
+        std::string path;        // Windows-1252; empty when nothing was found
+        bool remembered = true;  // false: the path found does not fit the field, which kept its old path
+    };
     // Leaves a field that names a file alone; otherwise searches the fixed drives for name,
-    // stores the result (cut to the field's width; empty when nothing was found) and saves.
-    // With onlyThatName, a field naming a file of another name counts as naming none.
-    // Play Starcraft and Delete B.net Cache both go through it.
-    std::string ResolveStoredPath(PathString& field, const char* name, bool onlyThatName = false);
+    // stores the result (empty when nothing was found) and saves. A path found that is longer
+    // than the field is used but not stored: cut, it would name nothing. With onlyThatName, a
+    // field naming a file of another name counts as naming none. Play Starcraft and Delete
+    // B.net Cache both go through it.
+    ResolvedPath ResolveStoredPath(PathString& field, const char* name, bool onlyThatName = false);
 
 private:
     // The slot of the highlighted row, refusing Battle.net and an empty highlight.

@@ -14,6 +14,13 @@ inline constexpr const char* kEnterServerIp = "Please enter a server IP";
 inline constexpr const char* kResetQuestion = "This will reset ALL servers!";
 inline constexpr const char* kStarcraftNotFound = "Starcraft.exe was not found";
 inline constexpr const char* kBnCacheNotFound = "Bncache.dat was not found";
+inline constexpr const char* kStarcraftPathTooLong = "Starcraft.exe path is too long to remember";
+inline constexpr const char* kBnCachePathTooLong = "Bncache.dat path is too long to remember";
+inline constexpr const char* kWineNotInstalled =
+    "Starcraft can not start: Wine is not installed. As root, please execute \"apt-get install wine\".";
+inline constexpr const char* kWine32Missing =
+    "Starcraft can not start: Wine's 32-bit loader is missing. As root, please execute "
+    "\"dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386\".";
 inline constexpr const char* kTableChangedOutside =
     "Another program changed the server list. It has been read again; nothing else was done.";
 inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";

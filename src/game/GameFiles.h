@@ -32,11 +32,22 @@ bool NamesFile(std::string_view windowsPath, std::string_view name);
 // Whether the Windows path names an existing entry that is not a folder.
 bool WindowsFileExists(const platform::Prefix& prefix, std::string_view windowsPath);
 
-// Starts the program at the Windows path, detached, in this program's current folder and
-// with WINEPREFIX naming the prefix: a Windows program (a file beginning "MZ") through Wine
-// with the path as its one argument, any other host executable directly. False when it could
-// not be started.
-bool StartGame(const platform::Prefix& prefix, std::string_view windowsPath, platform::ProgramStarter& starter);
+// How a start of the game went.
+enum class GameStart {
+    Started,
+    NotAWindowsProgram,  // refused: the path names no Windows program (see StartGame)
+    WineMissing,         // there is no Wine program to run
+    Wine32Missing,       // this Wine lacks the loader of 32-bit programs, which the game is
+    Failed,              // Wine could not be started
+};
+
+// Starts the Windows program at the Windows path through Wine, as a shortcut does: detached,
+// in the program's own folder, with WINEPREFIX naming the prefix and the path as Wine's one
+// argument. Only a Windows program is started, and only through Wine: a program (".exe" or
+// ".com" beginning "MZ"), a batch file (".bat") or a shortcut (".lnk"); anything else, a host
+// program or script among them, is refused. May wait for Wine (asking whether it runs 32-bit
+// programs), so it belongs off the window's thread.
+GameStart StartGame(const platform::Prefix& prefix, std::string_view windowsPath, platform::ProgramStarter& starter);
 
 // Deletes the cache file as the system would: a file or a link, never a folder, a device or
 // a pipe, and never one of the program's own files (ownFiles: its server file, the prefix's

@@ -35,9 +35,12 @@ std::vector<std::string> MergedEnvironment(const StartCommand& command) {
         bool replaced = false;
         for (const auto& [key, value] : command.environment)
             if (key == name) replaced = true;
+        if (!command.workingDirectory.empty() && name == "PWD") replaced = true;
         if (!replaced) out.emplace_back(text);
     }
     for (const auto& [key, value] : command.environment) out.push_back(key + "=" + value);
+    // As a shell does when it changes folder, so that the program's idea of its folder holds.
+    if (!command.workingDirectory.empty()) out.push_back("PWD=" + command.workingDirectory);
     return out;
 }
 
@@ -63,13 +66,18 @@ void MarkInheritedFilesCloseOnExec() {
     for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
-// Standard input, output and error on /dev/null, or standard output on outputFd.
-bool QuietStreams(int outputFd) {
+// Standard input, output and error on /dev/null, or standard output on outputFd and standard
+// error on errorFd.
+bool QuietStreams(int outputFd, int errorFd) {
     const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     // Kept clear of 0 to 2, so that no copy below overwrites it before it is used.
     const int null = opened >= 0 && opened < 3 ? ::fcntl(opened, F_DUPFD_CLOEXEC, 3) : opened;
     if (null < 0) return false;
-    return ::dup2(null, 0) == 0 && ::dup2(outputFd >= 0 ? outputFd : null, 1) == 1 && ::dup2(null, 2) == 2;
+    // Standard error first: standard output may be meant to share its pipe.
+    const int error = errorFd >= 0 ? errorFd : null;
+    const int output = outputFd >= 0 ? outputFd : null;
+    const int errorCopy = ::fcntl(error, F_DUPFD_CLOEXEC, 3);
+    return errorCopy >= 0 && ::dup2(null, 0) == 0 && ::dup2(output, 1) == 1 && ::dup2(errorCopy, 2) == 2;
 }
 
 void ResetSignals() {
@@ -127,7 +135,8 @@ pid_t StartProcess(const StartCommand& command, const ProcessOptions& options) {
             if (program > 0) ::_exit(0);  // the program is handed to the system to reap
         }
         ResetSignals();
-        if (options.quiet && !QuietStreams(options.outputFd)) Fail(report[1]);
+        if (options.quiet && !QuietStreams(options.outputFd, options.errorFd)) Fail(report[1]);
+        if (!command.workingDirectory.empty() && ::chdir(command.workingDirectory.c_str()) != 0) Fail(report[1]);
         MarkInheritedFilesCloseOnExec();
         ::execve(file->c_str(), argv.data(), envp.data());
         Fail(report[1]);

@@ -16,6 +16,8 @@ struct StartCommand {
     std::vector<std::string> arguments;
     // Variables set on top of this program's own environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The folder the program starts in (PWD names it too); empty: this program's own.
+    std::string workingDirectory;
 };
 
 // How a program started by StartProcess runs beside this one.
@@ -24,9 +26,11 @@ struct ProcessOptions {
     // system, never waited for. Otherwise it is a child of this program, for WaitForProcess.
     bool detached = false;
     // Standard input, output and error on /dev/null instead of this program's own; standard
-    // output goes to outputFd instead when that is not negative.
+    // output goes to outputFd instead when that is not negative, and standard error to
+    // errorFd.
     bool quiet = false;
     int outputFd = -1;
+    int errorFd = -1;
 };
 
 // Whether the path names a regular file this user may run (through links).
@@ -35,7 +39,7 @@ bool IsExecutableFile(const std::string& path);
 // The file exec would run for the program: a path as it is, a bare name from PATH.
 std::optional<std::string> LocateProgram(const std::string& program);
 
-// Starts the program in this program's current folder; it inherits no open files beyond
+// Starts the program in its working folder (by default this program's); it inherits no open files beyond
 // standard input, output and error. The child's process id (0 for a detached program), or
 // -1 when the program could not be started.
 pid_t StartProcess(const StartCommand& command, const ProcessOptions& options);
@@ -52,7 +56,7 @@ public:
     virtual bool Start(const StartCommand& command) = 0;
 };
 
-// Starts a detached process in this program's current folder: it is not waited for, is
+// Starts a detached process in its working folder: it is not waited for, is
 // reaped by the system rather than by this program, runs in a session of its own and
 // inherits no open files beyond standard input, output and error.
 class ProcessStarter final : public ProgramStarter {

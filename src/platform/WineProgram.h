@@ -39,4 +39,9 @@ WineProgram ChooseWine();
 StartCommand WineCommand(std::vector<std::string> arguments,
                          std::vector<std::pair<std::string, std::string>> environment);
 
+// Whether the Wine program says it lacks the loader of 32-bit programs: Debian's wine does on
+// standard error, whatever it is asked, when only the 64-bit loader is installed. Runs Wine
+// (briefly) and waits for it.
+bool WineLacks32BitLoader();
+
 }  // namespace tolvane::platform

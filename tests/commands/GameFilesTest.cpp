@@ -58,9 +58,6 @@ const std::string kFactoryExe = "C:\\Program Files\\Starcraft\\starcraft.exe";
 }  // namespace
 
 TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
-    const std::string longFolder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
-    const std::string longFound =
-        "C:\\Games0123456789\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe";
     struct Case {
         const char* what;
         std::vector<std::string> entries;
@@ -114,12 +111,6 @@ TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
          "",
          "H:\\Starcraft.exe",
          true},
-        {"a found path longer than 80 characters is cut",
-         {longFolder + "Starcraft.exe"},
-         {},
-         "",
-         longFound.substr(0, 80),
-         true},
         {"nothing found: stored empty and saved",
          {"drive_c/SC/Starcraft.ex/", "drive_c/SC/Starcraft.exe.bak"},
          {},
@@ -135,7 +126,7 @@ TEST(ResolveStarcraftExe, SearchesOnlyWhenTheStoredPathNamesNoFile) {
         g.store.record().StarcraftExe.assign(c.stored);
         g.markUnsaved();
 
-        const std::string got = g.commands.ResolveStoredPath(g.store.record().StarcraftExe, kStarcraftExeName);
+        const std::string got = g.commands.ResolveStoredPath(g.store.record().StarcraftExe, kStarcraftExeName).path;
 
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(g.store.record().StarcraftExe.str(), c.expected);
@@ -300,6 +291,21 @@ TEST(DeleteCache, DeletesTheCopyItFindsAndNeverAFolder) {
     EXPECT_FALSE(fs::exists(g.dir.driveC() / "Games" / "SC" / "Bncache.dat"));
     EXPECT_TRUE(fs::exists(g.dir.driveC() / "Program Files" / "Starcraft" / "bncache.dat" / "keep"));
     EXPECT_TRUE(g.view.cues.empty());
+}
+
+TEST(DeleteCache, DeletesACopyFoundUnderAPathTooLongToRemember) {
+    Game g;
+    const std::string folder = "drive_c/Battle Net Caches Of Every Season/Ladder Season Seventeen/Kept Here/";
+    g.make({folder + "Bncache.dat"});
+    g.markUnsaved();
+
+    g.commands.DeleteCache();
+
+    EXPECT_FALSE(fs::exists(g.dir.root() / (folder + "Bncache.dat")));
+    EXPECT_EQ(g.store.record().BnCacheFile.str(), "C:\\Program Files\\Starcraft\\bncache.dat");
+    EXPECT_FALSE(g.savedSinceMark());
+    EXPECT_TRUE(g.view.cues.empty());
+    EXPECT_EQ(g.view.status, "Bncache.dat path is too long to remember");
 }
 
 // The stored cache path may name anything (players share server files). Only a file named as

@@ -87,7 +87,8 @@ TEST(ProcessStarter, StartsDetachedWithItsArgumentsAsGiven) {
 
     StartCommand command{program.string(),
                          {"two words", "$(touch pwned); *", "", "C:\\Program Files\\x.exe"},
-                         {{"REPORT", s.report.string()}, {"TOLVANE_TEST_VALUE", "set for the game"}}};
+                         {{"REPORT", s.report.string()}, {"TOLVANE_TEST_VALUE", "set for the game"}},
+                         {}};
     const bool started = ProcessStarter().Start(command);
     EXPECT_FALSE(HasChildren());
     const std::string report = started ? ReadFifo(s.report) : "";
@@ -118,7 +119,8 @@ TEST(ProcessStarter, ReturnsWhileTheProgramRunsAndLeavesNoChild) {
     const fs::path program = s.dir / "waits.sh";
     WriteScript(program, "read line <\"$GO\"\necho \"ran after $line\" >\"$REPORT\"\n");
 
-    ASSERT_TRUE(ProcessStarter().Start({program.string(), {}, {{"GO", go.string()}, {"REPORT", s.report.string()}}}));
+    ASSERT_TRUE(
+        ProcessStarter().Start({program.string(), {}, {{"GO", go.string()}, {"REPORT", s.report.string()}}, {}}));
     // The program is still waiting for the go-ahead, and is no child of ours to reap.
     EXPECT_FALSE(HasChildren());
 
@@ -149,11 +151,11 @@ TEST(ProcessStarter, ReportsWhatCannotBeStarted) {
         "",
     };
     for (const std::string& program : cases) {
-        EXPECT_FALSE(ProcessStarter().Start({program, {}, {}})) << program;
+        EXPECT_FALSE(ProcessStarter().Start({program, {}, {}, {}})) << program;
         EXPECT_FALSE(HasChildren()) << program;
         ProcessOptions child;
         child.quiet = true;
-        EXPECT_EQ(StartProcess({program, {}, {}}, child), -1) << program;
+        EXPECT_EQ(StartProcess({program, {}, {}, {}}, child), -1) << program;
         EXPECT_FALSE(HasChildren()) << program;
     }
 }
@@ -170,7 +172,7 @@ TEST(ProcessStarter, WaitsForAQuietChild) {
     options.quiet = true;
     options.outputFd = out[1];
 
-    const pid_t child = StartProcess({program.string(), {"a b"}, {}}, options);
+    const pid_t child = StartProcess({program.string(), {"a b"}, {}, {}}, options);
     close(out[1]);
     const int status = child > 0 ? WaitForProcess(child, std::chrono::seconds(60)) : -2;
     char buffer[256];
@@ -182,13 +184,52 @@ TEST(ProcessStarter, WaitsForAQuietChild) {
     EXPECT_FALSE(HasChildren());
 }
 
+// As a shortcut starts a program: in the folder asked for, which PWD names as well. Standard
+// error goes where asked, apart from standard output or with it.
+TEST(ProcessStarter, StartsInTheFolderAskedWithErrorsWhereAsked) {
+    Scratch s;
+    const fs::path folder = s.dir / "Game Folder";
+    const fs::path program = folder / "game.sh";
+    WriteScript(program, "echo \"out:$(pwd) $PWD\"; echo \"err:$(pwd -P)\" >&2\n");
+    const auto run = [&](bool shared, const std::string& in) {
+        int out[2], err[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+        ProcessOptions options;
+        options.quiet = true;
+        options.outputFd = out[1];
+        options.errorFd = shared ? out[1] : err[1];
+        const pid_t child = StartProcess({program.string(), {}, {}, in}, options);
+        close(out[1]);
+        close(err[1]);
+        const int status = child > 0 ? WaitForProcess(child, std::chrono::seconds(60)) : -2;
+        std::string text;
+        char buffer[4096];
+        for (const int fd : {out[0], err[0]}) {
+            ssize_t n;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+            text += "|";
+            close(fd);
+        }
+        return std::to_string(status) + ":" + text;
+    };
+    const std::string real = fs::canonical(folder).string();
+    EXPECT_EQ(run(false, folder.string()),
+              "0:out:" + folder.string() + " " + folder.string() + "\n|err:" + real + "\n|");
+    EXPECT_EQ(run(true, folder.string()),
+              "0:out:" + folder.string() + " " + folder.string() + "\nerr:" + real + "\n||");
+    // A folder that is not there: nothing starts.
+    EXPECT_EQ(run(false, (s.dir / "gone").string()), "-2:||");
+    EXPECT_FALSE(HasChildren());
+}
+
 TEST(ProcessStarter, KillsAChildThatOutlivesItsTimeLimit) {
     Scratch s;
     const fs::path program = s.dir / "hangs.sh";
     WriteScript(program, "exec sleep 600\n");
     ProcessOptions options;
     options.quiet = true;
-    const pid_t child = StartProcess({program.string(), {}, {}}, options);
+    const pid_t child = StartProcess({program.string(), {}, {}, {}}, options);
     ASSERT_GT(child, 0);
     EXPECT_EQ(WaitForProcess(child, std::chrono::milliseconds(200)), -1);
     EXPECT_FALSE(HasChildren());

@@ -29,7 +29,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // process id, or -1.
 pid_t Spawn(const std::vector<std::string>& args, const Environment& env, int outFd) {
     if (args.empty()) return -1;
-    const platform::StartCommand command{args.front(), {args.begin() + 1, args.end()}, env};
+    const platform::StartCommand command{args.front(), {args.begin() + 1, args.end()}, env, {}};
     platform::ProcessOptions options;
     options.quiet = true;
     options.outputFd = outFd;
