@@ -16,6 +16,7 @@
 #include "WindowControls.h"
 #include "Wine.h"
 #include "platform/registry/Registry.h"
+#include "store/ServerStore.h"
 #include "ui/MainUnit.h"
 #include "ui/widgets/CheckListBox.h"
 #include "ui/widgets/HyperLabel.h"
@@ -171,6 +172,51 @@ TEST_F(GameReadsChoice, WhileWineRunsEveryWayGoesThroughWine) {
     platform::Registry registry(prefix.systemReg(), platform::RegView::Bits32);
     ASSERT_TRUE(registry.OpenKey("Software\\Battle.net\\Configuration", false));
     EXPECT_EQ(registry.ReadString("Server List"), kVexmoor);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Play Starcraft starts the game as a shortcut would, in its own folder: where the search found
+// it, under a path longer than the server file holds, and through a shortcut the record names.
+TEST_F(GameReadsChoice, TheGameStartsInItsOwnFolderFromWhereverItLies) {
+    WinePrefix prefix;
+    const std::string exe = "\\Starcraft.exe";
+    std::string folder = "C:";
+    fs::path hostFolder = prefix.driveC();
+    for (char letter = 'a'; folder.size() + exe.size() < 200; ++letter) {
+        const std::string name(std::min<std::size_t>(200 - folder.size() - exe.size() - 1, 40), letter);
+        folder += "\\" + name;
+        hostFolder /= name;
+    }
+    InstallGameStandInAs(hostFolder / "Starcraft.exe");
+    Open(prefix.root());
+
+    QTest::mouseClick(test::Find<THyperLabel>(*form, "BtnLaunchSC"), Qt::LeftButton);
+    std::optional<GameRead> read = WaitForGameReadBeside(hostFolder / "Starcraft.exe");
+    ASSERT_TRUE(read) << "the game gave no answer";
+    EXPECT_EQ(read->module, folder + exe);
+    EXPECT_EQ(read->folder, folder);
+    EXPECT_EQ(form->Status(), "Starcraft.exe path is too long to remember");
+    EXPECT_EQ(ReadFile(prefix.serverFile()).find(std::string(40, 'a')), std::string::npos);
+
+    // A shortcut on the desktop to a copy elsewhere, named in the server file.
+    form.reset();
+    const fs::path copy = prefix.driveC() / "Games" / "SC" / "Starcraft.exe";
+    InstallGameStandInAs(copy);
+    fs::create_directories(prefix.driveC() / "users" / "Public" / "Desktop");
+    const std::string link = "C:\\users\\Public\\Desktop\\Starcraft.lnk";
+    ASSERT_TRUE(MakeShortcut(prefix.root(), link, "C:\\Games\\SC\\Starcraft.exe"));
+    {
+        ServerStore store(prefix.serverFile(), "C:\\WINDOWS\\TL.dat");
+        store.OpenServerFile();
+        store.record().StarcraftExe.assign(link);
+        store.SaveServerFile();
+    }
+    Open(prefix.root());
+    QTest::mouseClick(test::Find<THyperLabel>(*form, "BtnLaunchSC"), Qt::LeftButton);
+    read = WaitForGameReadBeside(copy);
+    ASSERT_TRUE(read) << "the game gave no answer through its shortcut";
+    EXPECT_EQ(read->module, "C:\\Games\\SC\\Starcraft.exe");
+    EXPECT_EQ(read->folder, "C:\\Games\\SC");
     EXPECT_TRUE(errors.empty());
 }
 

@@ -104,6 +104,8 @@ std::optional<GameRead> ParseGameRead(const std::string& text) {
         if (name == "open") read.open = std::stol(value);
         if (name == "query") read.query = std::stol(value);
         if (name == "type") read.type = static_cast<std::uint32_t>(std::stoul(value));
+        if (name == "module") read.module = value;
+        if (name == "folder") read.folder = value;
         if (name == "data") {
             sawData = true;
             for (std::size_t i = 0; i + 1 < value.size(); i += 2)
@@ -229,14 +231,23 @@ namespace {
 fs::path GameFolder(const fs::path& prefix) { return prefix / "dosdevices" / "c:" / "Program Files" / "Starcraft"; }
 }  // namespace
 
-void InstallGameStandIn(const fs::path& prefix) {
-    fs::create_directories(GameFolder(prefix));
-    fs::copy_file(TOLVANE_SERVER_LIST_READER, GameFolder(prefix) / "starcraft.exe",
-                  fs::copy_options::overwrite_existing);
+void InstallGameStandIn(const fs::path& prefix) { InstallGameStandInAs(GameFolder(prefix) / "starcraft.exe"); }
+
+void InstallGameStandInAs(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    fs::copy_file(TOLVANE_SERVER_LIST_READER, file, fs::copy_options::overwrite_existing);
+}
+
+bool MakeShortcut(const fs::path& prefix, const std::string& link, const std::string& target) {
+    return RunWine(prefix, {"wine", TOLVANE_SERVER_LIST_READER, "link", link, target}).status == 0;
 }
 
 std::optional<GameRead> WaitForGameRead(const fs::path& prefix, std::chrono::seconds limit) {
-    const fs::path answer = GameFolder(prefix) / "server-list.txt";
+    return WaitForGameReadBeside(GameFolder(prefix) / "starcraft.exe", limit);
+}
+
+std::optional<GameRead> WaitForGameReadBeside(const fs::path& file, std::chrono::seconds limit) {
+    const fs::path answer = file.parent_path() / "server-list.txt";
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         std::error_code ec;

@@ -52,6 +52,9 @@ struct GameRead {
     long query = -1;
     std::uint32_t type = 0;
     std::string data;
+    // Started as the game: its own path and its current folder, as Windows names them
+    // (Windows-1252); empty otherwise.
+    std::string module, folder;
     // The data as text, up to its first zero byte.
     std::string Text() const { return data.substr(0, data.find('\0')); }
 };
@@ -64,11 +67,19 @@ std::optional<GameRead> ReadValueAsTheGame(const std::filesystem::path& prefix, 
                                            const std::string& name);
 
 // Puts the stand-in at the game's default place, C:\Program Files\Starcraft\starcraft.exe,
-// so that Play Starcraft starts it; started so, it writes what it read beside itself.
+// or at that host file, so that Play Starcraft starts it; started so, it writes what it read
+// beside itself.
 void InstallGameStandIn(const std::filesystem::path& prefix);
-// Waits for the answer of a stand-in started as the game, and takes it away.
+void InstallGameStandInAs(const std::filesystem::path& file);
+// Waits for the answer of a stand-in started as the game (at its default place, or at that
+// host file), and takes it away.
 std::optional<GameRead> WaitForGameRead(const std::filesystem::path& prefix,
                                         std::chrono::seconds limit = std::chrono::seconds(90));
+std::optional<GameRead> WaitForGameReadBeside(const std::filesystem::path& file,
+                                              std::chrono::seconds limit = std::chrono::seconds(90));
+// Makes a shortcut at the Windows path link to the program at the Windows path target,
+// starting in the target's folder, as a desktop's shortcut does. True when it was made.
+bool MakeShortcut(const std::filesystem::path& prefix, const std::string& link, const std::string& target);
 
 // A Windows program that stays running, as the game does while it is played, and so keeps
 // the prefix's wineserver up. The constructor returns once the program runs (its wineserver
