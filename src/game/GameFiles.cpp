@@ -111,10 +111,11 @@ GameStart StartGame(const platform::Prefix& prefix, std::string_view windowsPath
 
     const platform::WineProgram wine = platform::ChooseWine();
     if (!wine.file) return GameStart::WineMissing;
-    if (kind != ProgramKind::Pe64 && platform::WineLacks32BitLoader()) return GameStart::Wine32Missing;
+    const std::string root = std::filesystem::absolute(prefix.root()).string();
+    if (kind != ProgramKind::Pe64 && platform::WineLacks32BitLoader(root)) return GameStart::Wine32Missing;
 
     platform::StartCommand command = platform::WineCommand({platform::Utf8FromCp1252(windowsPath)}, {});
-    command.environment.emplace_back("WINEPREFIX", std::filesystem::absolute(prefix.root()).string());
+    command.environment.emplace_back("WINEPREFIX", root);
     command.workingDirectory = std::filesystem::absolute(*host).parent_path().string();
     return starter.Start(command) ? GameStart::Started : GameStart::Failed;
 }

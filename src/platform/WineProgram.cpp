@@ -67,7 +67,7 @@ StartCommand WineCommand(std::vector<std::string> arguments,
     return {wine.named, std::move(arguments), std::move(environment), {}};
 }
 
-bool WineLacks32BitLoader() {
+bool WineLacks32BitLoader(const std::string& prefix) {
     // Bounds a Wine that never ends; it answers at once.
     constexpr std::chrono::milliseconds kLimit{30000};
     int pipe[2];
@@ -77,7 +77,8 @@ bool WineLacks32BitLoader() {
     options.quiet = true;
     options.outputFd = pipe[1];
     options.errorFd = pipe[1];
-    const pid_t wine = StartProcess(WineCommand({"--version"}, {{"WINEDEBUG", ""}, {"LC_ALL", "C"}}), options);
+    const pid_t wine =
+        StartProcess(WineCommand({"--version"}, {{"WINEPREFIX", prefix}, {"WINEDEBUG", ""}, {"LC_ALL", "C"}}), options);
     ::close(pipe[1]);
     if (wine < 0) {
         ::close(pipe[0]);

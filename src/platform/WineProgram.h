@@ -41,7 +41,7 @@ StartCommand WineCommand(std::vector<std::string> arguments,
 
 // Whether the Wine program says it lacks the loader of 32-bit programs: Debian's wine does on
 // standard error, whatever it is asked, when only the 64-bit loader is installed. Runs Wine
-// (briefly) and waits for it.
-bool WineLacks32BitLoader();
+// (briefly, told the prefix as every run of Wine is) and waits for it.
+bool WineLacks32BitLoader(const std::string& prefix);
 
 }  // namespace tolvane::platform

@@ -242,19 +242,25 @@ TEST(PlayStarcraft, ReportsAMissingProgramAndRemembersTheEmptyPath) {
     EXPECT_TRUE(g.started.empty());
 }
 
-TEST(PlayStarcraft, ACutPathStartsNothingAndIsSearchedAgain) {
+// A path too long for the record is never stored: each start searches again, and finds the
+// game where it is now.
+TEST(PlayStarcraft, APathTooLongToRememberIsSearchedForAgain) {
     Game g;
-    const std::string folder = "drive_c/Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789/";
-    g.make({folder + "Starcraft.exe"});
-
-    g.commands.PlayStarcraft();
+    const std::string folder = "Games0123456789/Blizzard0123456789/StarCraft0123456789/Broodwar0123456789";
+    g.make({"drive_c/" + folder + "/Starcraft.exe"});
     g.markUnsaved();
+
+    g.commands.PlayStarcraft();
+    fs::rename(g.dir.driveC() / "Games0123456789", g.dir.driveC() / "Games9876543210");
     g.commands.PlayStarcraft();
 
-    EXPECT_EQ(g.store.record().StarcraftExe.size(), 80u);
-    EXPECT_TRUE(g.savedSinceMark());
-    EXPECT_TRUE(g.started.empty());
-    EXPECT_EQ(g.view.status, "before");
+    ASSERT_EQ(g.started.size(), 2u);
+    EXPECT_EQ(g.started[0].arguments.back(),
+              "C:\\Games0123456789\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe");
+    EXPECT_EQ(g.started[1].arguments.back(),
+              "C:\\Games9876543210\\Blizzard0123456789\\StarCraft0123456789\\Broodwar0123456789\\Starcraft.exe");
+    EXPECT_EQ(g.store.record().StarcraftExe.str(), kFactoryExe);
+    EXPECT_FALSE(g.savedSinceMark());
     EXPECT_EQ(g.view.cues, (std::vector<Cue>{Cue::ButtonClick, Cue::ButtonClick}));
 }
 

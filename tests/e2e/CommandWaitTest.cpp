@@ -25,6 +25,7 @@
 #include "FakePing.h"
 #include "NetNamespace.h"
 #include "PaintCounter.h"
+#include "ScopedVariable.h"
 #include "TempPrefix.h"
 #include "TestShare.h"
 #include "WindowControls.h"
@@ -211,21 +212,28 @@ TEST_P(CommandWait, TakesNoInputPaintsAndHoldsALookupAnswerUntilTheCommandEnds) 
     std::optional<TestShare> slow;
     std::optional<RunningWindowsProgram> game;
     fs::path starts;
+    std::optional<ScopedVariable> path, noWine;
 
     switch (kind) {
     case WaitKind::Search: {
         const std::string unavailable = TestShare::Unavailable();
         if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-        // Drive d: lists each of its folders slowly; drive e: holds the game, here a host program
-        // that notes each start. The stored path names no file, so Play Starcraft searches.
+        // Drive d: lists each of its folders slowly; drive e: holds the game, which the Wine
+        // first in PATH here notes at each start. The stored path names no file, so Play
+        // Starcraft searches.
         plain.emplace();
         const fs::path slowDrive = plain->addDrive('d');
         const fs::path gameDrive = plain->addDrive('e');
         slow.emplace(slowDrive, TestShare::Options{300, {"readme.txt"}, "tolvane-test", "slowdisk"});
         ASSERT_TRUE(slow->mounted());
-        starts = MakeTempDir("starts") / "log";
-        WriteFile(gameDrive / "Starcraft.exe", "#!/bin/sh\necho started >> '" + starts.string() + "'\n");
-        fs::permissions(gameDrive / "Starcraft.exe", fs::perms::owner_all);
+        const fs::path bin = MakeTempDir("wine");
+        starts = bin / "starts";
+        WriteFile(bin / "wine",
+                  "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\necho \"started $1\" >> '" + starts.string() + "'\n");
+        fs::permissions(bin / "wine", fs::perms::owner_all);
+        path.emplace("PATH", bin.string() + ":" + std::getenv("PATH"));
+        noWine.emplace("WINE", std::nullopt);
+        WriteFile(gameDrive / "Starcraft.exe", "MZ");
         Open(plain->root(), std::make_unique<QuickEcho>(echoTargets, mutex));
         break;
     }
@@ -293,7 +301,7 @@ TEST_P(CommandWait, TakesNoInputPaintsAndHoldsALookupAnswerUntilTheCommandEnds) 
     switch (kind) {
     case WaitKind::Search:
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(starts); }, 20000));
-        EXPECT_EQ(SplitLines(ReadFile(starts)).size(), 1u);
+        EXPECT_EQ(SplitLines(ReadFile(starts)), std::vector<std::string>{"started E:\\Starcraft.exe"});
         break;
     case WaitKind::WineWrite: EXPECT_TRUE(list->IsChecked(2)); break;
     case WaitKind::Echo: break;
