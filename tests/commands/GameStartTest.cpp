@@ -21,16 +21,16 @@ using namespace tolvane::test;
 
 namespace {
 
-// Answers --version as Wine does; otherwise reports how it was started to the pipe named by
-// $REPORT.
-const std::string kStandIn =
-    "#!/bin/sh\n"
+// A stand-in for Wine: answers --version as Wine does; otherwise reports how it was started to
+// the pipe named by $REPORT.
+const std::string kAnswersAndReports =
     "if [ \"$1\" = --version ]; then echo wine-8.0; exit 0; fi\n"
     "exec >\"$REPORT\"\n"
     "printf 'name:%s\\n' \"$0\"\n"
     "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
     "printf 'cwd:%s\\n' \"$(pwd)\"\n"
     "printf 'prefix:%s\\n' \"$WINEPREFIX\"\n";
+const std::string kStandIn = "#!/bin/sh\n" + kAnswersAndReports;
 
 // The head of a Windows program built for that machine (0x14c: 32-bit x86, 0x8664: x86-64).
 std::string WindowsProgram(std::uint16_t machine) {
@@ -49,13 +49,8 @@ std::string WindowsProgram(std::uint16_t machine) {
 const std::string kWineWithout32BitLoader =
     "#!/bin/sh\n"
     "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
-    "echo 'as root, please execute \"apt-get install wine32:i386\"' >&2\n"
-    "if [ \"$1\" = --version ]; then echo wine-8.0; exit 0; fi\n"
-    "exec >\"$REPORT\"\n"
-    "printf 'name:%s\\n' \"$0\"\n"
-    "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
-    "printf 'cwd:%s\\n' \"$(pwd)\"\n"
-    "printf 'prefix:%s\\n' \"$WINEPREFIX\"\n";
+    "echo 'as root, please execute \"apt-get install wine32:i386\"' >&2\n" +
+    kAnswersAndReports;
 
 void WriteProgram(const fs::path& file, const std::string& text) {
     WriteFile(file, text);
