@@ -34,13 +34,6 @@ using test::ReadFile;
 
 constexpr const char* kWindowsPath = "C:\\WINDOWS\\TL.dat";
 
-// A text of the program's with its {} replaced by the value, as the player reads it.
-std::string Said(const char* text, const std::string& value) {
-    std::string said = text;
-    said.replace(said.find("{}"), 2, value);
-    return said;
-}
-
 struct Table {
     std::vector<std::string> names;
     std::string current;
@@ -80,7 +73,7 @@ struct Scene {
 // What keeps a save from landing.
 struct Cause {
     const char* name;
-    const char* text;  // what the box says, {} for the file
+    const char* says;  // what the box says
     bool onSmallDisk;
     // Brings it about in the scene before the start; the reason when it cannot be had here.
     std::string (*make)(Scene&);
@@ -89,31 +82,32 @@ struct Cause {
 void PrintTo(const Cause& c, std::ostream* os) { *os << c.name; }
 
 const Cause kCauses[] = {
-    {"ReadOnlyFile", kNotSavedReadOnly, false,
+    {"ReadOnlyFile", "The server list could not be saved: C:\\WINDOWS\\TL.dat is read-only.", false,
      [](Scene& s) {
          fs::permissions(s.dir.serverFile(), fs::perms(0444));
          return std::string();
      },
      [](Scene& s) { fs::permissions(s.dir.serverFile(), fs::perms(0644)); }},
     // A folder the user may not write in; root meets its bits as any user does.
-    {"NoRightsOnItsFolder", kNotSavedNoRights, false,
+    {"NoRightsOnItsFolder",
+     "The server list could not be saved: you have no rights to write C:\\WINDOWS\\TL.dat or its folder.", false,
      [](Scene& s) {
          fs::permissions(s.windows(), fs::perms(0555));
          s.plain.emplace();
          return std::string();
      },
      [](Scene& s) { fs::permissions(s.windows(), fs::perms(0755)); }},
-    {"FullDisk", kNotSavedDiskFull, true,
+    {"FullDisk", "The server list could not be saved: the disk of C:\\WINDOWS\\TL.dat is full.", true,
      [](Scene& s) {
          s.disk->Fill();
          return std::string();
      },
      [](Scene& s) { s.disk->Free(); }},
-    {"ReadOnlyDisk", kNotSavedReadOnly, true,
+    {"ReadOnlyDisk", "The server list could not be saved: C:\\WINDOWS\\TL.dat is read-only.", true,
      [](Scene& s) { return s.disk->SetReadOnly(true) ? std::string() : "the small disk cannot be made read-only"; },
      [](Scene& s) { ASSERT_TRUE(s.disk->SetReadOnly(false)); }},
     // A device that fails its flush: none of the causes above.
-    {"FailingDevice", kNotSavedOther, false,
+    {"FailingDevice", "The server list could not be saved: C:\\WINDOWS\\TL.dat could not be written.", false,
      [](Scene& s) {
          s.ops.fail = test::FakeFileOps::Step::Flush;
          return std::string();
@@ -198,7 +192,7 @@ TEST_P(SaveFailures, ToldOnceTheChangeKeptAndTheNextSaveWritesIt) {
     std::vector<std::string> warnings;
     for (const auto& asked : view.asked)
         if (asked.kind == Question::WarningOkOnly) warnings.push_back(asked.text);
-    EXPECT_EQ(warnings, std::vector<std::string>{Said(cause.text, kWindowsPath)});
+    EXPECT_EQ(warnings, std::vector<std::string>{cause.says});
     EXPECT_NE(std::find(view.cues.begin(), view.cues.end(), Cue::Error), view.cues.end());
     // The window and the record keep the change; the file is as it was.
     EXPECT_TRUE(change.heldBy(TableShown(view))) << ::testing::PrintToString(TableShown(view));
@@ -243,22 +237,9 @@ TEST(SaveFailuresReset, AFullDiskIsSaidOnce) {
     view.answers = {Answer::Ok};
     commands.ResetServers();
     ASSERT_EQ(view.asked.size(), 2u);
-    EXPECT_EQ(view.asked[1].text, Said(kNotSavedDiskFull, kWindowsPath));
+    EXPECT_EQ(view.asked[1].text, "The server list could not be saved: the disk of C:\\WINDOWS\\TL.dat is full.");
     EXPECT_FALSE(Holds(TableShown(view), "Nova"));
     EXPECT_EQ(ReadFile(file), before);
-}
-
-// Every file below a folder, with its owner, mode and bytes: what writing into it would change.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st {};
-        ::lstat(entry.path().c_str(), &st);
-        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode)) what += " " + ReadFile(entry.path());
-        out[entry.path().string()] = what;
-    }
-    return out;
 }
 
 // The prefix of another user: as root, a prefix given to the unprivileged user "nobody"; as
@@ -277,7 +258,8 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
     }
     const platform::Prefix prefix(root);
     ASSERT_TRUE(prefix.OwnedByAnotherUser());
-    const std::map<std::string, std::string> before = root == "/" ? std::map<std::string, std::string>{} : Tree(root);
+    const std::map<std::string, std::string> before = root == "/" ? std::map<std::string, std::string>{}
+                                                                  : test::FolderState(root);
 
     ServerStore store(root / "drive_c" / "windows" / "TL.dat", kWindowsPath);
     test::FakeView view;
@@ -287,14 +269,16 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
     commands.Start();
     ASSERT_EQ(view.asked.size(), 1u);
     EXPECT_EQ(view.asked[0].kind, Question::WarningOkOnly);
-    EXPECT_EQ(view.asked[0].text, Said(kPrefixOfAnotherUser, root.string()));
+    EXPECT_EQ(view.asked[0].text, "The Wine prefix " + root.string() +
+                                      " belongs to another user. Wine runs a prefix only for its owner: start "
+                                      "Tolvane as that user, or name a prefix of your own with --prefix.");
     EXPECT_EQ(view.cues, std::vector<Cue>{Cue::Error});
     EXPECT_TRUE(view.rows.empty());
 
     // Whatever the player tries that would write into it is refused on the status line.
     commands.OpenAddPanel();
     EXPECT_FALSE(view.IsVisible(Control::AddPanel));
-    EXPECT_EQ(view.status, kCannotChangeOthersPrefix);
+    EXPECT_EQ(view.status, "Can not change another user's prefix");
     view.answers = {Answer::Ok, Answer::Ok};
     commands.ResetServers();
     commands.DeleteCache();
@@ -305,7 +289,7 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
     if (root == "/") {
         EXPECT_FALSE(fs::exists("/drive_c"));
     } else {
-        EXPECT_EQ(Tree(root), before);
+        EXPECT_EQ(test::FolderState(root), before);
         EXPECT_EQ(::chown(root.c_str(), 0, 0), 0);
     }
 }

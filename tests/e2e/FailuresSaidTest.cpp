@@ -25,8 +25,6 @@
 #include "RecordingCuePlayer.h"
 #include "TempPrefix.h"
 #include "WindowControls.h"
-#include "commands/Texts.h"
-#include "platform/Cp1252.h"
 #include "store/ServerStore.h"
 #include "ui/MainUnit.h"
 #include "ui/widgets/CheckListBox.h"
@@ -41,26 +39,6 @@ namespace {
 using test::Find;
 
 constexpr const char* kServerFile = "C:\\WINDOWS\\TL.dat";
-
-// A text of the program's with its {} replaced by the value, as the box shows it.
-QString Said(const char* text, const std::string& value) {
-    std::string said = text;
-    said.replace(said.find("{}"), 2, value);
-    return QString::fromStdString(platform::Utf8FromCp1252(said));
-}
-
-// A prefix folder's entries with their owners, modes and bytes: what writing into it changes.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st {};
-        ::lstat(entry.path().c_str(), &st);
-        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode)) what += " " + test::ReadFile(entry.path());
-        out[entry.path().string()] = what;
-    }
-    return out;
-}
 
 // Where a row plays out: a fresh prefix whose server file holds the factory table, the
 // environment the window starts in, and, once it shows, the window.
@@ -139,7 +117,9 @@ std::vector<FailureRow> Rows() {
              return std::string();
          },
          [](Stage& s) { s.AddServer("Nova", "192.0.2.9"); },
-         [](const Stage&) { return Said(kNotSavedReadOnly, kServerFile); },
+         [](const Stage&) {
+             return QStringLiteral("The server list could not be saved: C:\\WINDOWS\\TL.dat is read-only.");
+         },
          [](Stage& s) {
              // The server stays in the list, and the file as it was.
              const std::vector<std::string> rows = s.Rows();
@@ -159,17 +139,23 @@ std::vector<FailureRow> Rows() {
              s.root = "/";
              return std::string();
          },
-         nullptr, [](const Stage& s) { return Said(kPrefixOfAnotherUser, s.root.string()); },
+         nullptr,
+         [](const Stage& s) {
+             return QStringLiteral("The Wine prefix ") + QString::fromStdString(s.root.string()) +
+                    QStringLiteral(
+                        " belongs to another user. Wine runs a prefix only for its owner: start Tolvane "
+                        "as that user, or name a prefix of your own with --prefix.");
+         },
          [](Stage& s) {
              EXPECT_TRUE(s.Rows().empty());
              // A server to add is refused, and nothing was written into the prefix.
              s.Click("BtnAdd");
              EXPECT_FALSE(Find<QWidget>(*s.form, "AddPanel")->isVisible());
-             EXPECT_EQ(s.form->Status(), kCannotChangeOthersPrefix);
+             EXPECT_EQ(s.form->Status(), "Can not change another user's prefix");
              if (s.root == "/") {
                  EXPECT_FALSE(fs::exists("/drive_c"));
              } else {
-                 EXPECT_EQ(Tree(s.root), s.prefixBefore);
+                 EXPECT_EQ(test::FolderState(s.root), s.prefixBefore);
                  EXPECT_FALSE(fs::exists(s.root / "system.reg"));
                  EXPECT_EQ(::chown(s.root.c_str(), 0, 0), 0);
              }
@@ -183,7 +169,7 @@ TEST_P(FailuresSaid, TheWindowSaysItOnce) {
     const FailureRow& row = GetParam();
     Stage stage;
     if (const std::string why = row.arrange(stage); !why.empty()) GTEST_SKIP() << why;
-    stage.prefixBefore = Tree(stage.prefix.root());
+    stage.prefixBefore = test::FolderState(stage.prefix.root());
     stage.serverFileBefore = test::ReadFile(stage.prefix.serverFile());
 
     // Every box is read and answered as the player would, from the window's first moment.
