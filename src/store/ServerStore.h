@@ -47,10 +47,10 @@ public:
 
     // Loads the file, or creates it with the factory defaults when it is missing. A file that
     // may be read but not written (read-only, another user's) is read all the same, and its
-    // saves fail until that changes. Anything by
-    // that name that is not a regular file, or that cannot be read, or a link leading out of
-    // home to anything but a server record, leaves the record empty and is protected (below). Throws StoreError when
-    // the missing file cannot be created; a file whose first save fails (a full disk) is not there until a later save
+    // saves fail until that changes. Anything by that name that is not a regular file, or that
+    // cannot be read, or a link leading out of home to anything but a server record, leaves the
+    // record empty and is protected (below). Throws StoreError when the missing file cannot be
+    // created; a file whose first save fails (a full disk) is not there until a later save
     // succeeds.
     void OpenServerFile();
     // Writes the whole record, and says why when it could not: the file left as it was, the

@@ -97,6 +97,17 @@ const Cause kCauses[] = {
          return std::string();
      },
      [](Scene& s) { fs::permissions(s.windows(), fs::perms(0755)); }},
+    // Another user's file in the player's folder: a save would replace it, were rights on the
+    // folder enough.
+    {"AnotherUsersFile",
+     "The server list could not be saved: you have no rights to write C:\\WINDOWS\\TL.dat or its folder.", false,
+     [](Scene& s) {
+         if (::geteuid() != 0) return std::string("giving a file to another user needs root");
+         if (::chown(s.dir.serverFile().c_str(), 65534, 65534) != 0) return std::string("chown failed");
+         s.plain.emplace();
+         return std::string();
+     },
+     [](Scene& s) { ASSERT_EQ(::chown(s.dir.serverFile().c_str(), ::getuid(), ::getgid()), 0); }},
     {"FullDisk", "The server list could not be saved: the disk of C:\\WINDOWS\\TL.dat is full.", true,
      [](Scene& s) {
          s.disk->Fill();
