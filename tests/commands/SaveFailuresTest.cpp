@@ -228,6 +228,34 @@ INSTANTIATE_TEST_SUITE_P(CausesAndChanges, SaveFailures,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// The start says nothing of a save of its own that fails: the fallback to Battle.net of a
+// read-only table whose chosen server is gone, and a short file, which reads as an empty list.
+TEST(SaveFailuresAtStart, AreNotSaid) {
+    for (const bool shortFile : {false, true}) {
+        SCOPED_TRACE(shortFile ? "short file" : "chosen server gone");
+        Scene scene;
+        {
+            ServerStore first(scene.dir.serverFile(), kWindowsPath);
+            first.OpenServerFile();
+            first.record().CurrentServer.assign("Gone");
+            ASSERT_EQ(first.SaveServerFile(), SaveFailure::None);
+        }
+        if (shortFile) test::WriteFile(scene.dir.serverFile(), ReadFile(scene.dir.serverFile()).substr(0, 100));
+        fs::permissions(scene.dir.serverFile(), fs::perms(0444));
+        const std::string before = ReadFile(scene.dir.serverFile());
+        ServerStore store(scene.dir.serverFile(), kWindowsPath);
+        const platform::Prefix prefix(scene.dir.root());
+        test::FakeView view;
+        std::vector<platform::StartCommand> started;
+        test::RecordingStarter starter(&started);
+        Commands(store, prefix, view, nullptr, starter).Start();
+        EXPECT_TRUE(view.asked.empty()) << view.asked.front().text;
+        EXPECT_TRUE(view.cues.empty());
+        EXPECT_EQ(view.rows.empty(), shortFile);
+        EXPECT_EQ(ReadFile(scene.dir.serverFile()), before);
+    }
+}
+
 // A full disk met by a confirmed reset: said once, and the list shows the factory table.
 TEST(SaveFailuresReset, AFullDiskIsSaidOnce) {
     Scene scene;
