@@ -1,5 +1,7 @@
 #include "commands/Commands.h"
 
+#include "platform/Cp1252.h"
+
 #include "commands/ServerList.h"
 #include "game/CurrentServer.h"
 #include "game/GameFiles.h"
@@ -22,6 +24,20 @@ std::string WineFailedText(const platform::WineProgram& wine) {
     return "Starcraft can not start: " + platform::Cp1252FromUtf8(wine.file.value_or(wine.named)) +
            " could not be started.";
 }
+
+}  // namespace
+
+namespace {
+
+// The text with its {} replaced by the value.
+std::string Filled(const char* text, const std::string& value) {
+    std::string filled = text;
+    if (const std::size_t at = filled.find("{}"); at != std::string::npos) filled.replace(at, 2, value);
+    return filled;
+}
+
+// The first of two saves' failures: the one that left the change unsaved.
+SaveFailure FirstOf(SaveFailure first, SaveFailure second) { return first != SaveFailure::None ? first : second; }
 
 }  // namespace
 
@@ -72,9 +88,37 @@ void Commands::TellTableChanged() {
     view_.Ask(Question::WarningOkOnly, kTableChangedOutside);
 }
 
+void Commands::TellNotSaved(SaveFailure failure) {
+    const char* text = nullptr;
+    switch (failure) {
+    case SaveFailure::None: return;
+    case SaveFailure::ReadOnly: text = kNotSavedReadOnly; break;
+    case SaveFailure::NoRights: text = kNotSavedNoRights; break;
+    case SaveFailure::DiskFull: text = kNotSavedDiskFull; break;
+    case SaveFailure::Other: text = kNotSavedOther; break;
+    }
+    view_.PlayCue(Cue::Error);
+    view_.Ask(Question::WarningOkOnly, Filled(text, store_.windowsPath()));
+}
+
+bool Commands::RefusedInOthersPrefix() {
+    if (othersPrefix_) Refuse(kCannotChangeOthersPrefix);
+    return othersPrefix_;
+}
+
 // ---- start-up and the game's choice ----
 
 void Commands::Start() {
+    if (prefix_.OwnedByAnotherUser()) {
+        // Wine refuses such a prefix, and nothing in it is ours to write: the server file is
+        // not even opened, so that no save can reach it.
+        othersPrefix_ = true;
+        RefreshServerList(store_, view_);
+        view_.PlayCue(Cue::Error);
+        view_.Ask(Question::WarningOkOnly,
+                  Filled(kPrefixOfAnotherUser, platform::Cp1252FromUtf8(prefix_.root().string())));
+        return;
+    }
     store_.OpenServerFile();
     RemoveLeftoversOfChoices(prefix_);
     MatchRegistryServer();
@@ -92,6 +136,7 @@ void Commands::MatchRegistryServer() {
 }
 
 void Commands::ChooseServer() {
+    if (RefusedInOthersPrefix()) return;
     TServerRecord& record = store_.record();
     const int rows = view_.RowCount();
     const int highlighted = view_.HighlightedRow();
@@ -108,11 +153,12 @@ void Commands::ChooseServer() {
             }
             view_.RunAside([&] { WriteServerChoice(prefix_, address); });
             record.CurrentServer.assign(name);
-            store_.SaveServerFile();
-            RefreshServerList(store_, view_);
+            const SaveFailure failure = store_.SaveServerFile();
+            TellNotSaved(FirstOf(failure, RefreshServerList(store_, view_)));
             return;
         }
     }
+    SaveFailure failure = SaveFailure::None;
     for (int i = 0; i < rows; ++i) {
         if (i != highlighted) {
             view_.SetChecked(i, false);
@@ -122,14 +168,16 @@ void Commands::ChooseServer() {
         view_.RunAside([&] { WriteServerChoice(prefix_, address); });
         view_.SetChecked(i, true);
         record.CurrentServer.assign(view_.RowText(i));
-        store_.SaveServerFile();
+        failure = store_.SaveServerFile();
     }
     view_.SetStatus(CurrentServerText(record));
+    TellNotSaved(failure);
 }
 
 // ---- the server table ----
 
 void Commands::OpenAddPanel() {
+    if (RefusedInOthersPrefix()) return;
     if (view_.RowCount() > kSlots - 1) {
         Refuse(kTooManyServers);
         return;
@@ -145,6 +193,7 @@ void Commands::OpenAddPanel() {
 }
 
 void Commands::OpenEditPanel() {
+    if (RefusedInOthersPrefix()) return;
     const int slot = HighlightedEditableSlot(kCannotEditBattleNet);
     if (slot == 0) return;
     view_.PlayCue(Cue::ButtonClick);
@@ -192,9 +241,9 @@ void Commands::SavePanel() {
         view_.PlayCue(Cue::ButtonClick);
         if (slot >= 2 && slot <= kSlots) ReplaceEntry(record, slot, name, address);
     }
-    store_.SaveServerFile();
+    const SaveFailure failure = store_.SaveServerFile();
     HidePanel();
-    RefreshServerList(store_, view_);
+    TellNotSaved(FirstOf(failure, RefreshServerList(store_, view_)));
 }
 
 void Commands::CancelPanel() {
@@ -204,6 +253,7 @@ void Commands::CancelPanel() {
 }
 
 void Commands::DeleteServer() {
+    if (RefusedInOthersPrefix()) return;
     const int slot = HighlightedEditableSlot(kCannotDeleteBattleNet);
     if (slot == 0) return;
     view_.PlayCue(Cue::ButtonClick);
@@ -220,17 +270,19 @@ void Commands::DeleteServer() {
     } else {
         DeleteEntry(store_.record(), slot);
     }
-    store_.SaveServerFile();
-    RefreshServerList(store_, view_);
+    const SaveFailure failure = store_.SaveServerFile();
+    TellNotSaved(FirstOf(failure, RefreshServerList(store_, view_)));
 }
 
 void Commands::ResetServers() {
+    if (RefusedInOthersPrefix()) return;
+    SaveFailure failure = SaveFailure::None;
     if (view_.Ask(Question::Warning, kResetQuestion) == Answer::Ok) {
         // Confirmed, the factory table replaces whatever the file holds now.
         store_.AllowOverwrite();
-        store_.WriteDefaultServers();
+        failure = store_.WriteDefaultServers();
     }
-    RefreshServerList(store_, view_);
+    TellNotSaved(FirstOf(failure, RefreshServerList(store_, view_)));
 }
 
 // ---- the game's files ----
@@ -277,6 +329,7 @@ void Commands::PlayStarcraft() {
 }
 
 void Commands::DeleteCache() {
+    if (RefusedInOthersPrefix()) return;
     // The command is there to delete the game's cache file, and players share server files: a
     // stored path naming any other file (a document of the player's, say) is never deleted.
     const ResolvedPath cache = ResolveStoredPath(store_.record().BnCacheFile, kBnCacheName, true);
@@ -307,6 +360,7 @@ void Commands::CloseAbout() {
 }
 
 bool Commands::Uninstall() {
+    if (RefusedInOthersPrefix()) return false;
     if (view_.Ask(Question::Warning, kUninstallQuestion) != Answer::Ok) return false;
     store_.CloseServerFile();
     DeleteDataFiles(prefix_);

@@ -34,7 +34,9 @@ public:
              platform::ProgramStarter& starter);
 
     // Start-up: opens (or creates) the server file, makes the server the game reads current
-    // and fills the list. Throws when the server file can be neither read nor created.
+    // and fills the list. Throws when the server file can be neither read nor created. A prefix
+    // of another user is neither read nor written: a box says so, the list stays empty, and the
+    // commands that would write into it refuse on the status line.
     void Start();
     // Reads the game's registry value and makes the last slot whose address equals it current.
     // Writes neither the value nor the server file. Throws platform::RegistryError when the
@@ -105,6 +107,11 @@ private:
     // The player's change no longer applies to the table another program wrote: the list shows
     // that table, and a box says why nothing was done.
     void TellTableChanged();
+    // A save of this command failed: after the error cue, a box says why, once; the change
+    // stays in the list and in the record, for the next save to write.
+    void TellNotSaved(SaveFailure failure);
+    // True, with the refusal on the status line, when the prefix is another user's.
+    bool RefusedInOthersPrefix();
 
     ServerStore& store_;
     const platform::Prefix& prefix_;
@@ -112,6 +119,7 @@ private:
     PingComponent* ping_;
     platform::ProgramStarter& starter_;
     TableEditor editor_;
+    bool othersPrefix_ = false;  // Start found the prefix's folder another user's
 };
 
 }  // namespace tolvane

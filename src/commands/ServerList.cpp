@@ -8,7 +8,7 @@ std::string CurrentServerText(const TServerRecord& record) {
     return text;
 }
 
-void RefreshServerList(ServerStore& store, MainView& view) {
+SaveFailure RefreshServerList(ServerStore& store, MainView& view) {
     TServerRecord& record = store.record();
     view.ClearRows();
     bool matched = false;
@@ -21,12 +21,14 @@ void RefreshServerList(ServerStore& store, MainView& view) {
     }
     // Fall back to Battle.net. A record without even slot 1 (an empty or damaged file) has
     // no row to mark, and saving it would only write over what the file still holds.
+    SaveFailure failure = SaveFailure::None;
     if (!matched && view.RowCount() > 0) {
         record.CurrentServer.assign(kFallbackServerName);
         view.SetChecked(0, true);
-        store.SaveServerFile();
+        failure = store.SaveServerFile();
     }
     view.SetStatus(CurrentServerText(record));
+    return failure;
 }
 
 }  // namespace tolvane

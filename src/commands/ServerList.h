@@ -15,7 +15,8 @@ inline constexpr const char* kFallbackServerName = "Battle.net (Default)";
 std::string CurrentServerText(const TServerRecord& record);
 
 // Rebuilds the rows from the record, checks the current server (falling back to
-// Battle.net, with a save, when no row bears its name) and sets the status line.
-void RefreshServerList(ServerStore& store, MainView& view);
+// Battle.net, with a save, when no row bears its name) and sets the status line. Returns why
+// that save failed, for the command to tell.
+SaveFailure RefreshServerList(ServerStore& store, MainView& view);
 
 }  // namespace tolvane

@@ -23,6 +23,17 @@ inline constexpr const char* kWine32Missing =
     "\"dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386\".";
 inline constexpr const char* kTableChangedOutside =
     "Another program changed the server list. It has been read again; nothing else was done.";
+// A save that failed, by its cause; {} stands for the server file's Windows path.
+inline constexpr const char* kNotSavedReadOnly = "The server list could not be saved: {} is read-only.";
+inline constexpr const char* kNotSavedNoRights =
+    "The server list could not be saved: you have no rights to write {} or its folder.";
+inline constexpr const char* kNotSavedDiskFull = "The server list could not be saved: the disk of {} is full.";
+inline constexpr const char* kNotSavedOther = "The server list could not be saved: {} could not be written.";
+// A prefix whose folder is another user's; {} stands for the folder.
+inline constexpr const char* kPrefixOfAnotherUser =
+    "The Wine prefix {} belongs to another user. Wine runs a prefix only for its owner: start Tolvane as that "
+    "user, or name a prefix of your own with --prefix.";
+inline constexpr const char* kCannotChangeOthersPrefix = "Can not change another user's prefix";
 inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
 inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
 

@@ -109,6 +109,7 @@ bool WriteAll(FileOps& ops, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ops.Write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // nothing written and no reason given
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -149,16 +150,20 @@ void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
 fs::path LinkTarget(const fs::path& file) { return ReplacedPath(file); }
 
 Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, FileOps& ops, struct stat* written,
-                               Links links) {
+                               Links links, int* error) {
+    const auto failed = [error](Replaced how, int why) {
+        if (error) *error = why;
+        return how;
+    };
     const fs::path target = links == Links::Follow ? ReplacedPath(file) : file;
-    if (!target.has_filename()) return Replaced::NotCreated;  // no path, or a folder's
+    if (!target.has_filename()) return failed(Replaced::NotCreated, EISDIR);  // no path, or a folder's
     const fs::path folder = FolderOf(target);
     const std::string prefix = TempPrefixFor(target);
     RemoveLeftovers(folder, prefix);
 
     fs::path temp;
     const int fd = MakeTemp(ops, folder, prefix, temp);
-    if (fd < 0) return Replaced::NotCreated;
+    if (fd < 0) return failed(Replaced::NotCreated, errno);
     KeepPermissions(fd, target);
 
     struct stat mine {};
@@ -166,9 +171,10 @@ Replaced ReplaceFileAtomically(const fs::path& file, std::string_view bytes, Fil
     // has nothing left to report.
     const bool ok = WriteAll(ops, fd, bytes) && ops.Flush(fd) == 0 && ::fstat(fd, &mine) == 0 &&
                     ops.Rename(temp.c_str(), target.c_str()) == 0;
+    const int why = ok ? 0 : errno;
     if (!ok) ::unlink(temp.c_str());
     ops.Close(fd);
-    if (!ok) return Replaced::Failed;
+    if (!ok) return failed(Replaced::Failed, why);
     SyncFolder(folder);
     if (written) *written = mine;
     return Replaced::Done;

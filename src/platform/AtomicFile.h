@@ -30,14 +30,15 @@ enum class Replaced {
 //
 // Temporaries of earlier replacements of the same file that were interrupted (a kill, a power
 // cut) are removed first; a failed replacement leaves none of its own behind. On success
-// `written`, when given, holds what fstat tells of the new file as it was put in place.
+// `written`, when given, holds what fstat tells of the new file as it was put in place; on a
+// failure `error`, when given, holds the errno of the call that failed (ENOSPC, EACCES, ...).
 enum class Links {
     Follow,   // as described above
     Replace,  // a link by the file's name is itself replaced; what it names is never touched
 };
 Replaced ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                FileOps& ops = FileOps::System(), struct stat* written = nullptr,
-                               Links links = Links::Follow);
+                               Links links = Links::Follow, int* error = nullptr);
 
 // What a replacement of the file writes: the end of its chain of links (each relative link
 // read from the folder it really lies in) when that is a regular file or nothing yet,

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -57,8 +58,17 @@ Prefix Prefix::Locate() {
     std::error_code ec;
     // A named folder that is not there is made, as Wine makes a prefix on its first use; one
     // that exists (even as a broken link) is the player's and stays as it is.
-    if (choice.source == Source::Own || !fs::exists(fs::symlink_status(choice.root, ec))) CompletePrefix(choice.root);
-    return Prefix(choice.root);
+    Prefix prefix(choice.root);
+    if (!fs::exists(fs::symlink_status(choice.root, ec)) ||
+        (choice.source == Source::Own && !prefix.OwnedByAnotherUser()))
+        CompletePrefix(choice.root);
+    return prefix;
+}
+
+bool Prefix::OwnedByAnotherUser() const {
+    struct stat st {};
+    // The user Wine compares with is the real one.
+    return ::stat(root_.c_str(), &st) == 0 && st.st_uid != ::getuid();
 }
 
 }  // namespace tolvane::platform

@@ -39,10 +39,14 @@ public:
 
     // The chosen prefix, made first where it does not exist yet: the program's own prefix, and
     // a folder named by $WINEPREFIX that is not there, get dosdevices/c: pointing at drive_c, a
-    // drive_c/windows folder and an empty registry (a folder that exists is used as it is).
+    // drive_c/windows folder and an empty registry (a folder that exists is used as it is, and
+    // one of another user's is never added to).
     static Prefix Locate();
 
     const std::filesystem::path& root() const { return root_; }
+    // Whether the prefix's folder belongs to another user than the one running the program:
+    // Wine runs a prefix only for the user who owns its folder. False when it is not there.
+    bool OwnedByAnotherUser() const;
     std::filesystem::path systemReg() const { return root_ / "system.reg"; }
 
     // The drives, A to Z, each with its type from the registry key Software\Wine\Drives

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "store/FactoryDefaults.h"
@@ -55,6 +56,17 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
     }
     ::close(fd);
     return bytes;
+}
+
+SaveFailure FailureOf(int error) {
+    switch (error) {
+    case EROFS: return SaveFailure::ReadOnly;
+    case EACCES:
+    case EPERM: return SaveFailure::NoRights;
+    case ENOSPC:
+    case EDQUOT: return SaveFailure::DiskFull;
+    default: return SaveFailure::Other;
+    }
 }
 
 }  // namespace
@@ -123,7 +135,11 @@ void ServerStore::OpenServerFile() {
 }
 
 int ServerStore::OpenExisting() {
-    const int fd = ops_.Open(path_.c_str(), O_RDWR | O_NONBLOCK, 0);
+    int fd = ops_.Open(path_.c_str(), O_RDWR | O_NONBLOCK, 0);
+    // A file we may only read (read-only, another user's, on a read-only disk) is still the
+    // player's table: read, and its saves refused with the reason.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ops_.Open(path_.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -158,6 +174,7 @@ bool ServerStore::ReadRecord(int fd) {
 
 void ServerStore::AllowOverwrite() {
     protected_ = false;
+    overwrite_ = true;
     seen_ = ReadRegularFile(path_).value_or(std::string());
 }
 
@@ -175,18 +192,38 @@ bool ServerStore::Reload() {
     return ReadRecord(fd);
 }
 
-void ServerStore::SaveServerFile() {
-    if (!bound_ || protected_ || ChangedOnDisk()) return;
+SaveFailure ServerStore::RefusesWrites() const {
+    const fs::path file = platform::LinkTarget(path_);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return SaveFailure::None;  // gone: the save makes it again
+    // Checked by the bits themselves, and not only by the system's say: root may write any file.
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return SaveFailure::ReadOnly;
+    // A replacement would rename over a file this user may not write (another user's), which
+    // the folder's rights alone would allow.
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return FailureOf(errno);
+    return SaveFailure::None;
+}
+
+SaveFailure ServerStore::SaveServerFile() {
+    const bool confirmed = std::exchange(overwrite_, false);
+    if (!bound_ || protected_ || ChangedOnDisk()) return SaveFailure::None;
+    if (!confirmed) {
+        if (const SaveFailure refused = RefusesWrites(); refused != SaveFailure::None) return refused;
+    }
     CloseHandle();
-    WriteWholeFile();  // a failed save leaves the old file whole; the record stays in memory
+    int error = 0;
+    // A failed save leaves the old file whole; the record stays in memory.
+    const Replaced done = WriteWholeFile(&error);
     Reopen();
+    return done == Replaced::Done ? SaveFailure::None : FailureOf(error);
 }
 
 // The file always holds either the old record or the new one, whatever happens meanwhile.
-Replaced ServerStore::WriteWholeFile() {
+Replaced ServerStore::WriteWholeFile(int* error) {
     const std::string_view bytes(reinterpret_cast<const char*>(&record_), kRecordSize);
     const Replaced done = ReplaceFileAtomically(path_, bytes, ops_, nullptr,
-                                                replaceLink_ ? platform::Links::Replace : platform::Links::Follow);
+                                                replaceLink_ ? platform::Links::Replace : platform::Links::Follow,
+                                                error);
     if (done == Replaced::Done) {
         seen_ = std::string(bytes);
         replaceLink_ = false;
@@ -210,9 +247,9 @@ void ServerStore::SetFactoryDefaults() {
     }
 }
 
-void ServerStore::WriteDefaultServers() {
+SaveFailure ServerStore::WriteDefaultServers() {
     SetFactoryDefaults();
-    SaveServerFile();
+    return SaveServerFile();
 }
 
 void ServerStore::CloseServerFile() { CloseHandle(); }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using tolvane::platform::Prefix;
@@ -126,6 +127,23 @@ TEST_F(PrefixLocate, MakesAMissingPrefixOnceAndKeepsIt) {
         EXPECT_EQ(Prefix::Locate().root(), root);
         EXPECT_EQ(ReadFile(made.systemReg()), written) << "a second start must not reset the registry";
     }
+}
+
+// Its own prefix made by another user (a start under sudo, say) is theirs: not completed, and
+// told as theirs. Giving a folder away needs root.
+TEST_F(PrefixLocate, AnotherUsersOwnPrefixIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const fs::path root = home / ".local/share/tolvane/prefix";
+    fs::create_directories(root);
+    ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+    const Prefix prefix = Prefix::Locate();
+    EXPECT_EQ(prefix.root(), root);
+    EXPECT_TRUE(prefix.OwnedByAnotherUser());
+    EXPECT_TRUE(fs::is_empty(root));
+    // Given back, it is completed as the program's own.
+    ASSERT_EQ(::chown(root.c_str(), ::getuid(), ::getgid()), 0);
+    EXPECT_FALSE(Prefix::Locate().OwnedByAnotherUser());
+    EXPECT_TRUE(fs::is_directory(root / "drive_c" / "windows"));
 }
 
 TEST_F(PrefixLocate, AnUnwritableHomeStillGivesAPrefix) {

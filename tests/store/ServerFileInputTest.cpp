@@ -137,12 +137,19 @@ std::vector<Row> Rows() {
              fs::create_symlink("../elsewhere/TL-table.dat", p.serverFile());
          },
          Start::Read, true, true, 0640, Elsewhere},
+        // No write bit: read-only, as Windows' attribute is, to root too; root may read it.
         {"Mode000",
          [](const TempPrefix& p) {
              WriteFile(p.serverFile(), PlayersTable());
              fs::permissions(p.serverFile(), fs::perms::none);
          },
-         kRoot ? Start::Read : Start::Protected, kRoot, true, 0600},
+         kRoot ? Start::Read : Start::Protected, false, true, 0600},
+        {"ReadOnly",
+         [](const TempPrefix& p) {
+             WriteFile(p.serverFile(), PlayersTable());
+             fs::permissions(p.serverFile(), fs::perms(0444));
+         },
+         Start::Read, false, true, 0644},
         {"ReadOnlyFolder",
          [](const TempPrefix& p) {
              WriteFile(p.serverFile(), PlayersTable());

@@ -168,6 +168,11 @@ namespace {
 using Step = test::FakeFileOps::Step;
 constexpr Step kWriteFailures[] = {Step::Write, Step::ShortWrite, Step::Flush, Step::Rename};
 
+// What the save says of each (the fake fails them with ENOSPC, ENOSPC, EIO and EXDEV).
+SaveFailure FailureTold(Step step) {
+    return step == Step::Write || step == Step::ShortWrite ? SaveFailure::DiskFull : SaveFailure::Other;
+}
+
 }  // namespace
 
 TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
@@ -182,7 +187,7 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
         ops.fail = step;
         store.record().ServerName[3].assign("New one");
         store.record().ServerIP[3].assign("192.0.2.99");
-        store.SaveServerFile();
+        EXPECT_EQ(store.SaveServerFile(), FailureTold(step));
         EXPECT_EQ(ReadFile(prefix.serverFile()), before);
         // No temporary file is left behind, and the change waits in memory for the next save.
         EXPECT_EQ(std::distance(fs::directory_iterator(prefix.serverFile().parent_path()), fs::directory_iterator()),
@@ -190,7 +195,7 @@ TEST(ServerStore, InterruptedSaveLeavesTheOldRecordWhole) {
         EXPECT_EQ(store.record().ServerName[3].str(), "New one");
 
         ops.fail = Step::None;
-        store.SaveServerFile();
+        EXPECT_EQ(store.SaveServerFile(), SaveFailure::None);
         const std::string after = ReadFile(prefix.serverFile());
         ASSERT_EQ(after.size(), 2403u);
         EXPECT_EQ(after, std::string(reinterpret_cast<const char*>(&store.record()), kRecordSize));
@@ -213,7 +218,8 @@ TEST(ServerStore, UnreadableFileIsNeverWrittenOverUnasked) {
         ops.fail = Step::None;
 
         store.record().CurrentServer.assign("anything");
-        store.SaveServerFile();
+        // Held back on purpose: not a failure to tell.
+        EXPECT_EQ(store.SaveServerFile(), SaveFailure::None);
         EXPECT_EQ(ReadFile(prefix.serverFile()), precious);
 
         // The user's confirmed reset may replace it.

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 namespace tolvane::test {
 
@@ -28,6 +29,26 @@ public:
     }
 
     Shown shown;
+
+private:
+    QTimer timer_;
+};
+
+// Answers every modal message box that opens while it lives, at start-up as later, noting each
+// in the order they showed.
+class ModalBoxLog {
+public:
+    explicit ModalBoxLog(std::function<void(QMessageBox*)> answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer = std::move(answer)] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            answer(box);
+        });
+        timer_.start(10);
+    }
+
+    std::vector<ModalBoxAnswerer::Shown> shown;
 
 private:
     QTimer timer_;

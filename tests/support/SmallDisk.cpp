@@ -46,4 +46,9 @@ void SmallDisk::Fill() {
 
 void SmallDisk::Free() { ::unlink((root_ / "filler").c_str()); }
 
+bool SmallDisk::SetReadOnly(bool readOnly) {
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    return mounted_ && ::mount("tolvane-small-disk", root_.c_str(), "tmpfs", flags, nullptr) == 0;
+}
+
 }  // namespace tolvane::test

@@ -23,6 +23,9 @@ public:
     // with ENOSPC; Free() gives the room back.
     void Fill();
     void Free();
+    // Mounts it again read-only, or writable again; false when the system refused (a file
+    // open for writing on it keeps it writable).
+    bool SetReadOnly(bool readOnly);
 
 private:
     std::filesystem::path root_;

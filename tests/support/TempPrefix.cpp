@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -56,6 +57,18 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) what += " " + ReadFile(entry.path());
+        out[entry.path().string()] = what;
+    }
+    return out;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // Throw-away Wine-style prefixes for tests, and the small file helpers tests share.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::filesystem::path MakeTempDir(const std::string& tag);
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Every entry below a folder, by path, with its owner, mode and, for a file, its bytes: what any
+// write into the folder would change.
+std::map<std::string, std::string> FolderState(const std::filesystem::path& folder);
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> SplitLines(const std::string& text);
