@@ -1,7 +1,5 @@
 #include "commands/Commands.h"
 
-#include "platform/Cp1252.h"
-
 #include "commands/ServerList.h"
 #include "game/CurrentServer.h"
 #include "game/GameFiles.h"
@@ -24,10 +22,6 @@ std::string WineFailedText(const platform::WineProgram& wine) {
     return "Starcraft can not start: " + platform::Cp1252FromUtf8(wine.file.value_or(wine.named)) +
            " could not be started.";
 }
-
-}  // namespace
-
-namespace {
 
 // The text with its {} replaced by the value.
 std::string Filled(const char* text, const std::string& value) {
@@ -295,17 +289,23 @@ Commands::ResolvedPath Commands::ResolveStoredPath(PathString& field, const char
     if (found.size() > PathString::kMax) return {found, false};
     ReadAgainIfChanged();  // the field lives in the record, which keeps its place
     field.assign(found);
-    store_.SaveServerFile();
-    return {found, true};
+    return {found, true, store_.SaveServerFile()};
 }
 
 void Commands::PlayStarcraft() {
     view_.PlayCue(Cue::ButtonClick);
+    // Wine refuses to run another user's prefix.
+    if (othersPrefix_) {
+        Refuse(kCannotPlayInOthersPrefix);
+        return;
+    }
     const ResolvedPath game = ResolveStoredPath(store_.record().StarcraftExe, kStarcraftExeName);
     if (game.path.empty()) {
         Refuse(kStarcraftNotFound);
         return;
     }
+    // The search's result is not lost on the player: the game starts all the same.
+    TellNotSaved(game.notSaved);
     GameStart started = GameStart::Failed;
     view_.RunAside([&] { started = StartGame(prefix_, game.path, starter_); });
     switch (started) {
@@ -342,6 +342,7 @@ void Commands::DeleteCache() {
         DeleteCacheFile(*host, {store_.path(), root / "system.reg", root / "user.reg", root / "userdef.reg"});
     }
     if (!cache.remembered) view_.SetStatus(kBnCachePathTooLong);
+    TellNotSaved(cache.notSaved);
 }
 
 // ---- about and uninstall ----

@@ -86,6 +86,7 @@ public:
     struct ResolvedPath {
         std::string path;        // Windows-1252; empty when nothing was found
         bool remembered = true;  // false: the path found does not fit the field, which kept its old path
+        SaveFailure notSaved = SaveFailure::None;  // why the path found is not in the file
     };
     // Leaves a field that names a file alone; otherwise searches the fixed drives for name,
     // stores the result (empty when nothing was found) and saves. A path found that is longer

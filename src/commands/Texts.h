@@ -34,6 +34,7 @@ inline constexpr const char* kPrefixOfAnotherUser =
     "The Wine prefix {} belongs to another user. Wine runs a prefix only for its owner: start Tolvane as that "
     "user, or name a prefix of your own with --prefix.";
 inline constexpr const char* kCannotChangeOthersPrefix = "Can not change another user's prefix";
+inline constexpr const char* kCannotPlayInOthersPrefix = "Can not start Starcraft in another user's prefix";
 inline constexpr const char* kUninstallQuestion = "This will uninstall Tolvane!";
 inline constexpr const char* kUninstallDone = "Click OK and delete the Tolvane executable immediately.";
 

@@ -324,6 +324,10 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
     EXPECT_FALSE(commands.Uninstall());
     EXPECT_EQ(view.asked.size(), 1u) << "asked " << view.asked.back().text;
     EXPECT_TRUE(view.rows.empty());
+    // Wine would refuse to run the game there: nothing is searched for or started.
+    commands.PlayStarcraft();
+    EXPECT_EQ(view.status, "Can not start Starcraft in another user's prefix");
+    EXPECT_TRUE(started.empty());
 
     if (root == "/") {
         EXPECT_FALSE(fs::exists("/drive_c"));
@@ -331,6 +335,38 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
         EXPECT_EQ(test::FolderState(root), before);
         EXPECT_EQ(::chown(root.c_str(), 0, 0), 0);
     }
+}
+
+// Play Starcraft stores where it found the game: a save of that which fails is said once, and
+// the game starts all the same; the path is written by the next save that lands.
+TEST(SaveFailuresPlay, TheFoundGameStartsAndTheFailedSaveIsSaid) {
+    Scene scene;
+    test::WriteFile(scene.dir.driveC() / "Games" / "SC" / "Starcraft.exe", "MZ");
+    {
+        ServerStore first(scene.dir.serverFile(), kWindowsPath);
+        first.OpenServerFile();
+    }
+    fs::permissions(scene.dir.serverFile(), fs::perms(0444));
+    ServerStore store(scene.dir.serverFile(), kWindowsPath);
+    const platform::Prefix prefix(scene.dir.root());
+    test::FakeView view;
+    std::vector<platform::StartCommand> started;
+    test::RecordingStarter starter(&started);
+    Commands commands(store, prefix, view, nullptr, starter);
+    commands.Start();
+
+    commands.PlayStarcraft();
+
+    ASSERT_EQ(view.asked.size(), 1u);
+    EXPECT_EQ(view.asked[0].text, "The server list could not be saved: C:\\WINDOWS\\TL.dat is read-only.");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].arguments.back(), "C:\\Games\\SC\\Starcraft.exe");
+
+    fs::permissions(scene.dir.serverFile(), fs::perms(0644));
+    Add(commands, view, "Later", "192.0.2.50");
+    ServerStore again(scene.dir.serverFile(), kWindowsPath);
+    again.OpenServerFile();
+    EXPECT_EQ(again.record().StarcraftExe.str(), "C:\\Games\\SC\\Starcraft.exe");
 }
 
 }  // namespace

@@ -95,6 +95,21 @@ private:
     std::map<std::string, std::optional<std::string>> savedEnv_;
 };
 
+// The game, a 32-bit Windows program, where the server file says it is; and the only folder in
+// PATH holding the given Wine script, or none.
+void PutGameAndWine(Stage& s, const std::string& wine) {
+    test::WriteFile(s.prefix.driveC() / "Program Files" / "Starcraft" / "starcraft.exe",
+                    std::string("MZ") + std::string(0x3A, '\0') + std::string("\x40\0\0\0PE\0\0\x4c\x01", 10));
+    const fs::path host = s.prefix.root() / "host";
+    fs::create_directories(host);
+    if (!wine.empty()) {
+        test::WriteFile(host / "wine", wine);
+        fs::permissions(host / "wine", fs::perms::owner_all);
+    }
+    s.SetEnv("PATH", host.string());
+    s.SetEnv("WINE", "");
+}
+
 // One failure the window must say.
 struct FailureRow {
     const char* name;  // the test's name
@@ -126,6 +141,35 @@ std::vector<FailureRow> Rows() {
              EXPECT_NE(std::find(rows.begin(), rows.end(), "Nova"), rows.end());
              EXPECT_TRUE(test::ReadFile(s.prefix.serverFile()) == s.serverFileBefore) << "the server file changed";
          }},
+        {"NoWineOnPath",
+         [](Stage& s) {
+             PutGameAndWine(s, "");
+             return std::string();
+         },
+         [](Stage& s) { s.Click("BtnLaunchSC"); },
+         [](const Stage&) {
+             return QStringLiteral(
+                 "Starcraft can not start: Wine is not installed. As root, please execute \"apt-get install wine\".");
+         },
+         nullptr},
+        // Debian's wine with only its 64-bit loader says so, whatever it is asked.
+        {"WineWithout32BitLoader",
+         [](Stage& s) {
+             PutGameAndWine(s,
+                            "#!/bin/sh\n"
+                            "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
+                            "[ \"$1\" = --version ] && echo wine-8.0 && exit 0\n"
+                            ": > \"$0.ran\"\n"
+                            "exit 1\n");
+             return std::string();
+         },
+         [](Stage& s) { s.Click("BtnLaunchSC"); },
+         [](const Stage&) {
+             return QStringLiteral(
+                 "Starcraft can not start: Wine's 32-bit loader is missing. As root, please execute \"dpkg "
+                 "--add-architecture i386 && apt-get update && apt-get install wine32:i386\".");
+         },
+         [](Stage& s) { EXPECT_FALSE(fs::exists(s.prefix.root() / "host" / "wine.ran")); }},
         // As root, a prefix given to the unprivileged user "nobody"; as any other user, who
         // cannot give a folder away, the system's root folder, which is root's.
         {"PrefixOwnedByAnotherUser",
