@@ -141,6 +141,18 @@ void Add(Commands& commands, test::FakeView& view, const char* name, const char*
     commands.SavePanel();
 }
 
+// The commands over a store of that file in that prefix, with the window as plain fields.
+struct Window {
+    Window(const fs::path& file, const fs::path& root, platform::FileOps& ops = platform::FileOps::System())
+        : store(file, kWindowsPath, ops), prefix(root) {}
+    ServerStore store;
+    const platform::Prefix prefix;
+    test::FakeView view;
+    std::vector<platform::StartCommand> started;
+    test::RecordingStarter starter{&started};
+    Commands commands{store, prefix, view, nullptr, starter};
+};
+
 const Change kChanges[] = {
     {"AddNova", [](Commands& c, test::FakeView& v) { Add(c, v, "Nova", "192.0.2.9"); },
      [](const Table& t) { return Holds(t, "Nova"); }},
@@ -189,12 +201,8 @@ TEST_P(SaveFailures, ToldOnceTheChangeKeptAndTheNextSaveWritesIt) {
     if (const std::string why = cause.make(scene); !why.empty()) GTEST_SKIP() << why;
     const std::string before = ReadFile(scene.dir.serverFile());
 
-    ServerStore store(scene.dir.serverFile(), kWindowsPath, scene.ops);
-    const platform::Prefix prefix(scene.dir.root());
-    test::FakeView view;
-    std::vector<platform::StartCommand> started;
-    test::RecordingStarter starter(&started);
-    Commands commands(store, prefix, view, nullptr, starter);
+    Window w(scene.dir.serverFile(), scene.dir.root(), scene.ops);
+    auto& [store, prefix, view, started, starter, commands] = w;
     commands.Start();
     ASSERT_EQ(TableShown(view).current, "Vexmoor") << "the table was not read at start";
     ASSERT_TRUE(view.asked.empty()) << "start said " << view.asked.front().text;
@@ -243,12 +251,9 @@ TEST(SaveFailuresAtStart, AreNotSaid) {
         if (shortFile) test::WriteFile(scene.dir.serverFile(), ReadFile(scene.dir.serverFile()).substr(0, 100));
         fs::permissions(scene.dir.serverFile(), fs::perms(0444));
         const std::string before = ReadFile(scene.dir.serverFile());
-        ServerStore store(scene.dir.serverFile(), kWindowsPath);
-        const platform::Prefix prefix(scene.dir.root());
-        test::FakeView view;
-        std::vector<platform::StartCommand> started;
-        test::RecordingStarter starter(&started);
-        Commands(store, prefix, view, nullptr, starter).Start();
+        Window w(scene.dir.serverFile(), scene.dir.root());
+        w.commands.Start();
+        const test::FakeView& view = w.view;
         EXPECT_TRUE(view.asked.empty()) << view.asked.front().text;
         EXPECT_TRUE(view.cues.empty());
         EXPECT_EQ(view.rows.empty(), shortFile);
@@ -262,13 +267,9 @@ TEST(SaveFailuresReset, AFullDiskIsSaidOnce) {
     scene.disk.emplace(1024 * 1024);
     if (!scene.disk->mounted()) GTEST_SKIP() << scene.disk->whyNot();
     const fs::path file = scene.disk->root() / "TL.dat";
-    ServerStore store(file, kWindowsPath);
+    Window w(file, scene.dir.root());
+    auto& [store, prefix, view, started, starter, commands] = w;
     store.OpenServerFile();
-    const platform::Prefix prefix(scene.dir.root());
-    test::FakeView view;
-    std::vector<platform::StartCommand> started;
-    test::RecordingStarter starter(&started);
-    Commands commands(store, prefix, view, nullptr, starter);
     Add(commands, view, "Nova", "192.0.2.9");
     const std::string before = ReadFile(file);
     scene.disk->Fill();
@@ -300,11 +301,8 @@ TEST(OthersPrefix, StartSaysSoOnceAndNothingIsWrittenIntoIt) {
     const std::map<std::string, std::string> before = root == "/" ? std::map<std::string, std::string>{}
                                                                   : test::FolderState(root);
 
-    ServerStore store(root / "drive_c" / "windows" / "TL.dat", kWindowsPath);
-    test::FakeView view;
-    std::vector<platform::StartCommand> started;
-    test::RecordingStarter starter(&started);
-    Commands commands(store, prefix, view, nullptr, starter);
+    Window w(root / "drive_c" / "windows" / "TL.dat", root);
+    auto& [store, windowPrefix, view, started, starter, commands] = w;
     commands.Start();
     ASSERT_EQ(view.asked.size(), 1u);
     EXPECT_EQ(view.asked[0].kind, Question::WarningOkOnly);
@@ -347,12 +345,8 @@ TEST(SaveFailuresPlay, TheFoundGameStartsAndTheFailedSaveIsSaid) {
         first.OpenServerFile();
     }
     fs::permissions(scene.dir.serverFile(), fs::perms(0444));
-    ServerStore store(scene.dir.serverFile(), kWindowsPath);
-    const platform::Prefix prefix(scene.dir.root());
-    test::FakeView view;
-    std::vector<platform::StartCommand> started;
-    test::RecordingStarter starter(&started);
-    Commands commands(store, prefix, view, nullptr, starter);
+    Window w(scene.dir.serverFile(), scene.dir.root());
+    auto& [store, prefix, view, started, starter, commands] = w;
     commands.Start();
 
     commands.PlayStarcraft();
