@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,12 @@ struct BoxCase {
     Input input;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<BoxCase>& info) {
-    const char* box = info.param.box == Box::Delete ? "Delete" : info.param.box == Box::Reset ? "Reset" : "Uninstall";
-    return std::string(box) + (info.param.input == Input::Keys ? "ByKeys" : "ByPointer");
+std::string Describe(const BoxCase& c) {
+    const char* box = c.box == Box::Delete ? "Delete" : c.box == Box::Reset ? "Reset" : "Uninstall";
+    return std::string(box) + (c.input == Input::Keys ? "ByKeys" : "ByPointer");
 }
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << Describe(c); }
+std::string CaseName(const ::testing::TestParamInfo<BoxCase>& info) { return Describe(info.param); }
 
 void Xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral(TOLVANE_XDOTOOL), args), 0) << args.join(' ').toStdString();
