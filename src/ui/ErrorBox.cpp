@@ -1,8 +1,7 @@
 #include "ui/ErrorBox.h"
 
-#include <QMessageBox>
-
 #include "platform/Cp1252.h"
+#include "ui/MessageBox.h"
 
 namespace tolvane::ui {
 
@@ -12,8 +11,8 @@ std::string WithFullStop(std::string text) {
 }
 
 void ShowErrorBox(const std::string& text, QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                    QString::fromStdString(platform::Utf8FromCp1252(text)), QMessageBox::Ok, parent);
+    MessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                   QString::fromStdString(platform::Utf8FromCp1252(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

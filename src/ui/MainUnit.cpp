@@ -16,6 +16,7 @@
 #include "ui/Colors.h"
 #include "ui/HelpUnit.h"
 #include "ui/Menus.h"
+#include "ui/MessageBox.h"
 #include "ui/WindowFont.h"
 #include "ui/widgets/CheckListBox.h"
 #include "ui/widgets/HyperLabel.h"
@@ -559,15 +560,15 @@ namespace {
 
 // A question box that tells a close by its title bar from a press of its buttons (Qt counts
 // both as the escape button, and a box with OK alone would read the close as OK).
-class QuestionBox : public QMessageBox {
+class QuestionBox : public MessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    using MessageBox::MessageBox;
     bool closedByFrame = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         closedByFrame = true;
-        QMessageBox::closeEvent(event);
+        MessageBox::closeEvent(event);
     }
 };
 
