@@ -181,9 +181,18 @@ TEST(FindFileInTree, PassesOverFoldersItCannotRead) {
     Game g;
     g.make({"drive_c/Locked/Starcraft.exe", "drive_c/Blind/Starcraft.exe", "drive_c/Open/Deep/Starcraft.exe"});
     fs::permissions(g.dir.root(), fs::perms::all, fs::perm_options::add);
-    fs::permissions(g.dir.driveC() / "Locked", fs::perms::owner_all, fs::perm_options::replace);
-    fs::permissions(g.dir.driveC() / "Blind", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
-    // Searched as a user who may read neither folder (the test itself may run as root).
+    // Root may read any folder: it searches as another user, whom the modes keep out of both.
+    // Any other user is kept out by the modes for the folders' owner.
+    const bool root = geteuid() == 0;
+    fs::permissions(g.dir.driveC() / "Locked", root ? fs::perms::owner_all : fs::perms::none,
+                    fs::perm_options::replace);
+    fs::permissions(g.dir.driveC() / "Blind",
+                    root ? fs::perms::owner_all | fs::perms::others_exec : fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    if (!root) {
+        EXPECT_EQ(FindFileOnFixedDrives(g.prefix, "Starcraft.exe"), "C:\\Open\\Deep\\Starcraft.exe");
+        return;
+    }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
