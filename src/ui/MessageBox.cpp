@@ -37,10 +37,23 @@ bool MessageBox::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
         if (!pointerAimed_) return true;
         break;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) return true;
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat()) return true;
+        lastReleasedKey_ = key->key();
+        lastReleaseTime_ = key->timestamp();
         break;
+    }
+    case QEvent::KeyPress: {
+        // A repeat the display sent as a release and a press of the same moment, which the
+        // toolkit takes for a new press when the press was not yet there to pair with the
+        // release (a busy machine): no hand releases a key and presses it again within the
+        // same millisecond.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() || (key->key() == lastReleasedKey_ && key->timestamp() == lastReleaseTime_))
+            return true;
+        break;
+    }
     default: break;
     }
     return QMessageBox::eventFilter(watched, event);

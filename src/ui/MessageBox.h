@@ -27,6 +27,9 @@ protected:
 private:
     QPoint pointerAtShow_;
     bool pointerAimed_ = false;
+    // The last key released in the box, and when (the display's time).
+    int lastReleasedKey_ = 0;
+    unsigned long long lastReleaseTime_ = 0;
 };
 
 }  // namespace tolvane::ui

@@ -4,6 +4,8 @@
 #include "ui/TolvaneApplication.h"
 #include <gtest/gtest.h>
 
+#include "LeakCheck.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     {
         tolvane::ui::TolvaneApplication app(argc, argv);
         result = RUN_ALL_TESTS();
+        tolvane::test::CheckLeaksNow();
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);

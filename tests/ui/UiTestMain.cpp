@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "LeakCheck.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    tolvane::test::CheckLeaksNow();
+    return result;
 }
