@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "FakeView.h"
+#include "ScopedVariable.h"
 #include "StoreInPrefix.h"
 #include "game/GameFiles.h"
 
@@ -97,7 +98,10 @@ protected:
     fs::path cwd = scratch / "current folder";
     fs::path bin = scratch / "bin";
     fs::path oldCwd = fs::current_path();
-    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // Each put back as it was once the test ends, whatever the test set it to.
+    ScopedVariable path{"PATH", bin.string() + ":/usr/bin:/bin"};
+    ScopedVariable reportTo{"REPORT", report.string()};
+    ScopedVariable wine{"WINE", std::nullopt}, wineServer{"WINESERVER", std::nullopt};
 
     void SetUp() override {
         view.status = "before";
@@ -105,16 +109,9 @@ protected:
         fs::create_directories(cwd);
         fs::create_directories(bin);
         fs::current_path(cwd);
-        setenv("REPORT", report.c_str(), 1);
-        setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
-        unsetenv("WINE");
-        unsetenv("WINESERVER");
     }
     void TearDown() override {
         fs::current_path(oldCwd);
-        setenv("PATH", oldPath.c_str(), 1);
-        unsetenv("REPORT");
-        unsetenv("WINE");
         fs::remove_all(scratch);
     }
 

@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 
 #include "ModalBox.h"
 #include "RecordingCuePlayer.h"
+#include "ScopedVariable.h"
 #include "TempPrefix.h"
 #include "WindowControls.h"
 #include "store/ServerStore.h"
@@ -48,12 +48,6 @@ public:
         ServerStore store(prefix.serverFile(), kServerFile);
         store.OpenServerFile();
     }
-    ~Stage() {
-        for (const auto& [name, value] : savedEnv_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
 
     test::TempPrefix prefix;
     // The folder the window takes for its prefix: the fresh one, unless the row names another.
@@ -65,11 +59,8 @@ public:
 
     // Sets a variable for the window's run; the test's own value comes back afterwards.
     void SetEnv(const char* name, const std::string& value) {
-        if (!savedEnv_.count(name)) {
-            const char* old = std::getenv(name);
-            savedEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        setenv(name, value.c_str(), 1);
+        if (!env_.count(name)) env_.emplace(name, std::make_unique<test::ScopedVariable>(name, value));
+        else setenv(name, value.c_str(), 1);
     }
 
     // The player's steps, as real events on the window's controls.
@@ -92,7 +83,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::optional<std::string>> savedEnv_;
+    std::map<std::string, std::unique_ptr<test::ScopedVariable>> env_;
 };
 
 // The game, a 32-bit Windows program, where the server file says it is; and the only folder in
